@@ -1,4 +1,5 @@
-// Entry point of the desktop program. No command-line arguments are read.
+// Entry point of the desktop program. Files named on the command line are
+// added to the job list once the main window shows, as "&Add" adds them.
 #include "app/Dispatcher.h"
 #include "app/Paths.h"
 #include "ui/Application.h"
@@ -7,6 +8,7 @@
 #include "ui/Messages.h"
 #include "ui/QtDispatcher.h"
 
+#include <QStringList>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -21,6 +23,9 @@ int main(int argc, char** argv)
 
     ui::SetApplicationTitle(QString::fromLatin1(ui::kStartupTitle));
     ui::TfrmMain frmMain;
+    QStringList files = QCoreApplication::arguments();
+    files.removeFirst();
+    frmMain.AddFilesAfterStart(files);
     cover->SetMainWindow(&frmMain);
     frmMain.show();
     cover->raise();  // stays above the main window until its timer closes it

@@ -18,7 +18,10 @@ void TfrmMain::CreateDriver()
     TBatchEnvironment env{*CCAVC_, jobs_,      *settingsIni_, *formatIni_, prompts_,
                           *frmProgress_, shellOpen_, shutdown_, std::make_shared<TQtDispatcher>()};
     driver_ = std::make_unique<TBatchDriver>(env);
-    driver_->SetFrameSizeCheck([this] { panel_->CheckFrameSize(); });
+    driver_->SetFrameSizeCheck([this] {
+        panel_->EnsureSetUp();
+        panel_->CheckFrameSize();
+    });
     driver_->SetOnRunOver([this] { RunOver(); });
     frmProgress_->SetPreviewSource(&driver_->PreviewBitmap());
     frmProgress_->SetActions([this] { btnPauseClick(); }, [this] { btnResumeClick(); },

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quorvia::ui {
@@ -25,6 +26,7 @@ void TfrmMain::BuildProfileArea()
     row->addWidget(picker_, 1);
     column->addLayout(row);
     panel_ = new TParameterPanel(TParameterPanel::pmWriteOnChange, pnlProfile_);
+    row->addWidget(panel_->DefaultButton());
     column->addWidget(panel_);
     connect(picker_, &TProfilePicker::ProfileChanged, this, &TfrmMain::ProfileChanged);
 }

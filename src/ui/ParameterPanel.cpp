@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace quorvia::ui {
 namespace {
@@ -84,10 +85,7 @@ TParameterPanel::TParameterPanel(TMode mode, QWidget* parent)
     if (mode_ == pmWriteOnChange) {
         btnDefault_ = new QPushButton(QString::fromUtf8(kBtnDefault), this);
         btnDefault_->setObjectName(QStringLiteral("btnDefault"));
-        auto* side = new QVBoxLayout;
-        side->addStretch(1);
-        side->addWidget(btnDefault_);
-        row->addLayout(side);
+        // Placed by the window (beside the profile field).
         connect(btnDefault_, &QPushButton::clicked, this, &TParameterPanel::Default);
     }
     // Tab order: video boxes top to bottom, then audio, then "Default".
@@ -106,9 +104,11 @@ QComboBox* TParameterPanel::MakeBox(QWidget* parent, const char* name, bool edit
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setItemDelegate(new TChoiceItemDelegate(box));
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(10);
+    box->setMinimumContentsLength(7);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (editable) {
+        // Completion would turn a typed "1" into a listed "1000".
+        box->setCompleter(nullptr);
         box->lineEdit()->installEventFilter(this);
         box->installEventFilter(this);
     }
@@ -183,14 +183,6 @@ void TParameterPanel::Load(int code)
 {
     code_ = code;
     loading_ = true;
-    // A profile the user never set up would be read as audio only at a
-    // volume of 3: its default choices are stored first, indices included,
-    // so the boxes show what will be used.
-    const bool neverSetUp = mode_ == pmWriteOnChange &&
-                            store_.FormatIni().SectionExists(ProfileSection(code)) &&
-                            ProfileNeverSetUp(store_, code);
-    if (neverSetUp) StoreDefaultChoices(store_, code);
-
     for (TChoiceKey key : kAllChoiceKeys) Fill(Box(key), key);
 
     const std::string zoom = store_.ReadPara(code, kZoomKey, "full");
@@ -213,8 +205,31 @@ void TParameterPanel::Load(int code)
                            TChoiceKey::ckVolume, TChoiceKey::ckAudioEncoder})
         SelectIndex(Box(key), store_.ReadIndex(code, IndexKeyName(key), 0));
     ApplyGroupRule();
+    // A profile never set up shows the choices its first change (or the
+    // next Start) will store.
+    if (NeverSetUp()) SelectDefaults();
     loading_ = false;
-    if (neverSetUp) Default();
+}
+
+bool TParameterPanel::NeverSetUp() const
+{
+    return mode_ == pmWriteOnChange && store_.FormatIni().SectionExists(ProfileSection(code_)) &&
+           ProfileNeverSetUp(store_, code_);
+}
+
+// Read as it is, a profile the user never set up would give audio only at a
+// volume of 3: before its first value is written, all its default choices
+// are stored, indices included.
+void TParameterPanel::EnsureSetUp()
+{
+    if (!NeverSetUp()) return;
+    StoreDefaultChoices(store_, code_);
+    for (TChoiceKey key : kAllChoiceKeys) {
+        const TChoiceList list = store_.ReadChoiceList(code_, key);
+        const int index = store_.DefaultIndex(code_, key);
+        if (list.Enabled && index >= 0 && index < static_cast<int>(list.Items.size()))
+            store_.WriteIndex(code_, IndexKeyName(key), index);
+    }
 }
 
 // Enabled groups follow their encoder box; this overrides the lists' own state.
@@ -231,6 +246,7 @@ void TParameterPanel::ApplyGroupRule()
 void TParameterPanel::VideoEncoderChange()
 {
     if (loading_ || mode_ != pmWriteOnChange || videoEncoder_->currentIndex() < 0) return;
+    EnsureSetUp();
     store_.WriteIndex(code_, IndexKeyName(TChoiceKey::ckVideoEncoder), videoEncoder_->currentIndex());
     StoreChoice(store_, code_, TChoiceKey::ckVideoEncoder, Text(videoEncoder_));
 }
@@ -241,12 +257,14 @@ void TParameterPanel::ZoomChange()
 {
     const int index = zoom_->currentIndex();
     if (loading_ || mode_ != pmWriteOnChange || index < 0 || index > 2) return;
+    EnsureSetUp();
     store_.WritePara(code_, kZoomKey, kZoomValues[index]);
 }
 
 void TParameterPanel::FrameSizePicked()
 {
     if (loading_ || mode_ != pmWriteOnChange || frameSize_->currentIndex() < 0) return;
+    EnsureSetUp();
     store_.WriteIndex(code_, IndexKeyName(TChoiceKey::ckVideoSize), frameSize_->currentIndex());
     store_.WritePara(code_, ParaKeyName(TChoiceKey::ckVideoSize), Text(frameSize_));
 }
@@ -255,6 +273,7 @@ void TParameterPanel::ListItemChange(TChoiceKey key)
 {
     QComboBox* box = Box(key);
     if (loading_ || mode_ != pmWriteOnChange || box->currentIndex() < 0) return;
+    EnsureSetUp();
     store_.WriteIndex(code_, IndexKeyName(key), box->currentIndex());
     StoreChoice(store_, code_, key, Text(box));
 }
@@ -283,6 +302,7 @@ bool TParameterPanel::TypedValueChange(TChoiceKey key)
 {
     if (loading_ || mode_ != pmWriteOnChange) return true;
     if (!ValidateTyped(key)) return false;
+    EnsureSetUp();
     QComboBox* box = Box(key);
     const QString text = box->currentText();
     store_.WriteIndex(code_, IndexKeyName(key), box->findText(text, Qt::MatchExactly));
@@ -320,6 +340,7 @@ bool TParameterPanel::CheckFrameSize()
         [[fallthrough]];
     case TFrameSizeVerdict::fvAccepted:
         if (mode_ == pmWriteOnChange) {
+            EnsureSetUp();
             store_.WriteIndex(code_, IndexKeyName(TChoiceKey::ckVideoSize), n >= 0 ? n : 0);
             store_.WritePara(code_, ParaKeyName(TChoiceKey::ckVideoSize), Text(frameSize_));
         }
@@ -329,9 +350,9 @@ bool TParameterPanel::CheckFrameSize()
     return accepted;
 }
 
-void TParameterPanel::Default()
+void TParameterPanel::SelectDefaults()
 {
-    loading_ = true;
+    const bool wasLoading = std::exchange(loading_, true);
     Fill(frameSize_, TChoiceKey::ckVideoSize);
     Fill(videoBitRate_, TChoiceKey::ckVideoBitRate);
     Fill(audioBitRate_, TChoiceKey::ckAudioBitRate);
@@ -339,7 +360,12 @@ void TParameterPanel::Default()
     for (TChoiceKey key : kAllChoiceKeys) SelectIndex(Box(key), store_.DefaultIndex(code_, key));
     if (zoom_->count() > 0) zoom_->setCurrentIndex(0);
     ApplyGroupRule();
-    loading_ = false;
+    loading_ = wasLoading;
+}
+
+void TParameterPanel::Default()
+{
+    SelectDefaults();
     if (mode_ != pmWriteOnChange) return;
     // The change handlers write every value; boxes without choices are
     // skipped (their empty text would only raise a message).

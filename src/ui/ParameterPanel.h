@@ -25,9 +25,12 @@ public:
 
     TParameterPanel(TMode mode, QWidget* parent = nullptr);
 
-    // Fills and sets the boxes for a profile. Loading writes nothing (except
-    // the default choices of a profile never set up, main mode).
+    // Fills and sets the boxes for a profile. Loading writes nothing; a
+    // profile never set up shows its default choices.
     void Load(int code);
+    // Main mode: stores all default choices of a profile never set up (run
+    // before its first change is written, and at the start of a batch).
+    void EnsureSetUp();
     int Code() const { return code_; }
 
     // The frame size check, on leaving the box and at the start of a batch.
@@ -43,6 +46,7 @@ public:
 
     QComboBox* Box(TChoiceKey key) const;
     QComboBox* ZoomBox() const { return zoom_; }
+    // Main mode's "Default" button; the window lays it out.
     QPushButton* DefaultButton() const { return btnDefault_; }
     QGroupBox* VideoGroup() const { return grpVideo_; }
     QGroupBox* AudioGroup() const { return grpAudio_; }
@@ -57,6 +61,8 @@ private:
     void SetText(QComboBox* box, const std::string& text);
     void SelectIndex(QComboBox* box, int index);
     void ApplyGroupRule();
+    bool NeverSetUp() const;
+    void SelectDefaults();
     void Connect();
 
     // Change handlers (main mode writes).

@@ -48,24 +48,9 @@ protected:
         return path;
     }
 
-    // Opens the catalogue list, expands the category and presses the entry.
     static void PickProfile(ui::TfrmMain& w, const std::string& category, const std::string& entry)
     {
-        ui::TProfilePicker* picker = w.Picker();
-        QTest::mouseClick(picker->DropButton(), Qt::LeftButton);
-        ASSERT_TRUE(picker->ListVisible());
-        auto press = [&](int row, int x) {
-            picker->List()->ScrollToRow(row);
-            const QRect r = picker->List()->RowRect(row);
-            QTest::mouseClick(picker->List()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 3 + x, r.center().y()));
-        };
-        const int cat = picker->Model().FindRow(category);
-        ASSERT_GE(cat, 0) << category;
-        if (picker->Model().Rows()[cat].Info.Collapsed) press(cat, 5);
-        const int row = picker->Model().FindRow(entry);
-        ASSERT_GE(row, 0) << entry;
-        press(row, 40);
-        ASSERT_FALSE(picker->ListVisible());
+        test::PickProfile(w.Picker(), category, entry);
     }
 
     // A click on a row's check box.

@@ -160,6 +160,7 @@ void TfrmMain::BuildWorkArea(QGridLayout* grid)
     pnlProfile_->setFrameShape(QFrame::NoFrame);
     pnlPreview_ = MakeArea(this, "pnlPreview");
     pnlPreview_->setFixedWidth(251);  // room for the 243 x 171 picture panel
+    pnlPreview_->setMinimumHeight(179);
     new QVBoxLayout(pnlPreview_);
     BuildProfileArea();
 
@@ -168,9 +169,11 @@ void TfrmMain::BuildWorkArea(QGridLayout* grid)
     mmoLog_->setReadOnly(true);
     mmoLog_->setVisible(false);
 
+    // The preview sits beside the job list; the profile and its parameters
+    // take the whole width below them.
     grid->addWidget(lvFiles_, 0, 0);
-    grid->addWidget(pnlProfile_, 1, 0);
-    grid->addWidget(pnlPreview_, 0, 1, 2, 1);
+    grid->addWidget(pnlPreview_, 0, 1);
+    grid->addWidget(pnlProfile_, 1, 0, 1, 2);
     grid->addWidget(mmoLog_, 2, 0, 1, 2);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);

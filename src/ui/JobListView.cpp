@@ -103,9 +103,16 @@ TJobListView::TJobListView(TJobListModel& model, QWidget* parent) : QTreeView(pa
     });
 }
 
+// The listed widths, widened where the caption would be clipped in the
+// current font.
 void TJobListView::BuildColumns()
 {
-    for (int c = 0; c < kJobColumnCount; ++c) setColumnWidth(c, JobColumnWidth(static_cast<TJobColumn>(c)));
+    const QFontMetrics metrics(header()->font());
+    for (int c = 0; c < kJobColumnCount; ++c) {
+        const auto column = static_cast<TJobColumn>(c);
+        const int caption = metrics.horizontalAdvance(QString::fromUtf8(JobColumnCaption(column))) + 14;
+        setColumnWidth(c, std::max(JobColumnWidth(column), caption));
+    }
 }
 
 void TJobListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

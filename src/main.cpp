@@ -9,6 +9,8 @@
 #include "ui/QtDispatcher.h"
 
 #include <QStringList>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -29,6 +31,13 @@ int main(int argc, char** argv)
     cover->SetMainWindow(&frmMain);
     frmMain.show();
     cover->raise();  // stays above the main window until its timer closes it
+    // For the start-up benchmark: quit once the window is shown and the
+    // command-line files are listed (their adding was queued before this).
+    if (qEnvironmentVariableIsSet("QUORVIA_EXIT_AFTER_START"))
+        QTimer::singleShot(0, &app, [&frmMain] {
+            std::fprintf(stderr, "rows: %d\n", frmMain.Jobs().Count());
+            QCoreApplication::quit();
+        });
     const int result = app.exec();
     SetMainDispatcher(nullptr);
     return result;

@@ -159,6 +159,32 @@ TEST_F(ConversionTest, ClosingTheMainWindowStopsARun)
     EXPECT_LT(Duration(probe), 11.0);
 }
 
+// A source gone since it was added: the start ends with the engine's
+// message, no window stays open, nothing is left behind and the list can be
+// started again once the row is removed.
+TEST_F(ConversionTest, AVanishedSourceStopsTheStartWithAMessage)
+{
+    const std::string gone = Source("gone.mp4"), kept = Source("kept.mp4");
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(kept), QString::fromStdString(gone)});
+    fs::remove(gone);
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ASSERT_EQ(RecordedMessages().shown.size(), 1u);
+    EXPECT_TRUE(RecordedMessages().shown[0].Text.contains(QString::fromStdString(gone)));
+    EXPECT_FALSE(w.Driver()->Running());
+    EXPECT_FALSE(w.Progress()->isVisible());
+    EXPECT_TRUE(Find<QToolButton>(&w, "btnStart")->isEnabled());
+    EXPECT_FALSE(fs::exists(out + "/kept_(new).mp4")) << "an output of the aborted start stayed";
+
+    w.Jobs().Select(1);
+    QTest::mouseClick(Find<QToolButton>(&w, "btnRemove"), Qt::LeftButton);
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ASSERT_TRUE(WaitRunOver(w));
+    EXPECT_EQ(w.Jobs().Text(0, jcProgress), "100%");
+    EXPECT_GT(Duration(Probe(out + "/kept_(new).mp4")), 1.5);
+}
+
 TEST_F(ConversionTest, SnapshotDuringARunWritesTheChosenPictures)
 {
     const std::string a = LongSource("snap.mp4", 12);

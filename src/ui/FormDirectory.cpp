@@ -72,6 +72,8 @@ TfmDirectory::TfmDirectory(QWidget* parent) : QDialog(parent)
     column->addLayout(buttons);
 
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfmDirectory::ApplySelectionRule);
+    connect(model_, &QFileSystemModel::directoryLoaded, this,
+            [this] { tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter); });
     connect(btnOk_, &QPushButton::clicked, this, &TfmDirectory::btnOkClick);
     connect(btnCancel_, &QPushButton::clicked, this, &TfmDirectory::btnCancelClick);
     resize(kWidth, kHeight);
@@ -84,12 +86,14 @@ void TfmDirectory::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+// The folders above it are opened so the selection shows; the model reads
+// folders in the background, so the tree scrolls again once they are read.
 void TfmDirectory::SelectFolder(const QString& path)
 {
     const QModelIndex index = model_->index(path);
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree_->expand(up);
     tree_->setCurrentIndex(index);
     tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    tree_->expand(index);
     ApplySelectionRule();
 }
 

@@ -79,8 +79,9 @@ TfrmPreference::TfrmPreference(QWidget* parent) : QDialog(parent)
     auto* quality = new QGridLayout;
     quality->addWidget(lblQuality_, 0, 0);
     quality->addWidget(spnQuality_, 0, 1);
-    quality->addWidget(sldQuality_, 1, 0, 1, 2);
-    quality->addWidget(lblQualityNote_, 2, 0, 1, 2);
+    quality->setColumnStretch(2, 1);
+    quality->addWidget(sldQuality_, 1, 0, 1, 3);
+    quality->addWidget(lblQualityNote_, 2, 0, 1, 3);
 
     auto* priorityBox = new QGroupBox(QString::fromUtf8(kGrpPriority), this);
     auto* priorityRow = new QHBoxLayout(priorityBox);

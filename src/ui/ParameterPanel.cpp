@@ -57,6 +57,7 @@ TParameterPanel::TParameterPanel(TMode mode, QWidget* parent)
     audioEncoder_ = MakeBox(grpAudio_, "cboAudioEncoder", false);
     channel_ = MakeBox(grpAudio_, "cboChannel", false);
     volume_ = MakeBox(grpAudio_, "cboVolume", false);
+    channel_->setMinimumContentsLength(15);  // "stereo 2 channels" stays whole
 
     auto* video = new QGridLayout(grpVideo_);
     video->setContentsMargins(6, 4, 6, 4);
@@ -213,8 +214,7 @@ void TParameterPanel::Load(int code)
 
 bool TParameterPanel::NeverSetUp() const
 {
-    return mode_ == pmWriteOnChange && store_.FormatIni().SectionExists(ProfileSection(code_)) &&
-           ProfileNeverSetUp(store_, code_);
+    return store_.FormatIni().SectionExists(ProfileSection(code_)) && ProfileNeverSetUp(store_, code_);
 }
 
 // Read as it is, a profile the user never set up would give audio only at a
@@ -222,7 +222,7 @@ bool TParameterPanel::NeverSetUp() const
 // are stored, indices included.
 void TParameterPanel::EnsureSetUp()
 {
-    if (!NeverSetUp()) return;
+    if (mode_ != pmWriteOnChange || !NeverSetUp()) return;
     StoreDefaultChoices(store_, code_);
     for (TChoiceKey key : kAllChoiceKeys) {
         const TChoiceList list = store_.ReadChoiceList(code_, key);

@@ -16,6 +16,7 @@
 #include "ui/Skins.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -75,6 +76,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), CCAVC_(std::make_uniq
     column->addLayout(grid, 1);
     column->addWidget(BuildOutputRow());
     setCentralWidget(central);
+    setTabOrder(panel_->Box(TChoiceKey::ckVolume), edtOutPutDir_);
 
     BuildJobListMenu();
     BuildMenus();

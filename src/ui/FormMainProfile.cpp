@@ -1,5 +1,6 @@
 #include "profiles/CurrentProfile.h"
 #include "ui/FormMain.h"
+#include "ui/JobListView.h"
 #include "ui/Messages.h"
 #include "ui/ParameterPanel.h"
 #include "ui/ProfilePicker.h"
@@ -7,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,6 +31,10 @@ void TfrmMain::BuildProfileArea()
     row->addWidget(panel_->DefaultButton());
     column->addWidget(panel_);
     connect(picker_, &TProfilePicker::ProfileChanged, this, &TfrmMain::ProfileChanged);
+    // Tab order: job list, profile, "Default", then the boxes.
+    setTabOrder(lvFiles_, picker_->Field());
+    setTabOrder(picker_->Field(), panel_->DefaultButton());
+    setTabOrder(panel_->DefaultButton(), panel_->Box(TChoiceKey::ckVideoSize));
 }
 
 // The field's text changed: the panel shows the current profile.

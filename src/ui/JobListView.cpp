@@ -175,6 +175,12 @@ void TJobListView::keyPressEvent(QKeyEvent* event)
         emit DeletePressed();
         return;
     }
+    // Space flips the selected row's check mark, whichever cell has the focus.
+    TJobList& list = model_.List();
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && list.SelectedIndex() >= 0) {
+        list.SetChecked(list.SelectedIndex(), !list.Checked(list.SelectedIndex()));
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 

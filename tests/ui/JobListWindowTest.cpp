@@ -93,6 +93,10 @@ TEST_F(JobListWindowTest, DeleteKeyRemovesTheSelectedRowAndChecksFollowClicks)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 1)).center());
     EXPECT_EQ(w.Jobs().SelectedIndex(), 1);
     EXPECT_TRUE(w.Jobs().Checked(1)) << "a click beside the box leaves the mark";
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(w.Jobs().Checked(1));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(w.Jobs().Checked(1));
 
     QTest::keyClick(view, Qt::Key_Delete);
     EXPECT_EQ(Captions(w.Jobs()), (std::vector<std::string>{"r0.mp4", "r2.mp4"}));

@@ -192,6 +192,9 @@ QWidget* TfrmMain::BuildOutputRow()
     edtOutPutDir_ = new QLineEdit(row);
     edtOutPutDir_->setObjectName(QStringLiteral("edtOutPutDir"));
     edtOutPutDir_->setReadOnly(true);
+    QPalette fieldColours = edtOutPutDir_->palette();
+    fieldColours.setColor(QPalette::Base, QColor(TProfilePicker::kBackground));  // as the profile field
+    edtOutPutDir_->setPalette(fieldColours);
     btnBrows_ = new QPushButton(QString::fromUtf8(kBtnBrows), row);
     btnBrows_->setObjectName(QStringLiteral("btnBrows"));
     btnOpen_ = new QPushButton(QString::fromUtf8(kBtnOpen), row);

@@ -1,0 +1,99 @@
+#include "engine/StartPoint.h"
+
+#include <algorithm>
+#include <climits>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace quorvia::transcode {
+
+int64_t DecodedStart(const TTranscoder& tr, const TInputStream& ist)
+{
+    int64_t start = tr.Opt.StartTime == 0 ? INT64_MIN : tr.Opt.StartTime;
+    const TInputFile& in = tr.InputFiles[ist.FileIndex];
+    if (in.SeekStart != AV_NOPTS_VALUE) start = std::max(start, in.SeekStart);
+    return start;
+}
+
+bool DecodedStartReached(const TTranscoder& tr, const TInputStream& ist) { return ist.Pts >= DecodedStart(tr, ist); }
+
+bool CopyStartReached(const TTranscoder& tr, const TInputStream& ist)
+{
+    return tr.Opt.StartTime == 0 || ist.Pts >= tr.Opt.StartTime;
+}
+
+namespace {
+
+bool IsCopiedVideo(const TTranscoder& tr, const TInputStream& ist)
+{
+    if (ist.Discard || ist.Stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return false;
+    // A cover picture comes once, at the opening, never after a seek.
+    if (ist.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC) return false;
+    const auto& consumers = tr.Consumers[tr.GlobalIndex(ist)];
+    return std::any_of(consumers.begin(), consumers.end(), [](const TOutputStream* o) { return o->StreamCopy; });
+}
+
+bool FileHasCopiedVideo(const TTranscoder& tr, const TInputFile& in)
+{
+    for (int k = 0; k < in.StreamCount; ++k)
+        if (IsCopiedVideo(tr, *tr.InputStreams[in.FirstStream + k])) return true;
+    return false;
+}
+
+int64_t PacketTime(const TInputStream& ist, const AVPacket* pkt)
+{
+    return pkt->pts == AV_NOPTS_VALUE ? ist.Pts : av_rescale_q(pkt->pts, ist.Stream->time_base, AV_TIME_BASE_Q);
+}
+
+}  // namespace
+
+bool CopyStartsWith(TTranscoder& tr, const TInputStream& ist, const AVPacket* pkt)
+{
+    TInputFile& in = tr.InputFiles[ist.FileIndex];
+    if (in.SeekStart == AV_NOPTS_VALUE && tr.Opt.StartTime == 0) return true;
+    const bool video = IsCopiedVideo(tr, ist);
+    if (in.CopyStart == AV_NOPTS_VALUE) {
+        if (!video) return !FileHasCopiedVideo(tr, in);
+        // The copy path leaves out what comes before the first key frame.
+        if (!(pkt->flags & AV_PKT_FLAG_KEY) && !tr.Opt.CopyInitialNonKeyframes) return false;
+        in.CopyStart = PacketTime(ist, pkt);
+        return true;
+    }
+    return video || PacketTime(ist, pkt) >= in.CopyStart;
+}
+
+bool TrimAudioToStart(const TTranscoder& tr, TInputStream& ist, AVFrame* frame)
+{
+    const int64_t start = DecodedStart(tr, ist);
+    if (ist.Pts >= start) return true;
+    if (frame->sample_rate <= 0 || frame->nb_samples <= 0) return false;
+    const int64_t cut = av_rescale(start - ist.Pts, frame->sample_rate, 1000000);
+    if (cut >= frame->nb_samples) return false;
+    if (cut > 0) {
+        const AVSampleFormat format = static_cast<AVSampleFormat>(frame->format);
+        const int channels = frame->ch_layout.nb_channels;
+        const bool planar = av_sample_fmt_is_planar(format);
+        const int planes = planar ? channels : 1;
+        const int64_t step = static_cast<int64_t>(av_get_bytes_per_sample(format)) * (planar ? 1 : channels);
+        // Only the plane pointers move; the buffers stay referenced as they were.
+        for (int i = 0; i < planes; ++i) {
+            frame->extended_data[i] += cut * step;
+            if (i < AV_NUM_DATA_POINTERS && frame->extended_data != frame->data) frame->data[i] += cut * step;
+        }
+        frame->nb_samples -= static_cast<int>(cut);
+    }
+    ist.Pts += av_rescale(cut, 1000000, frame->sample_rate);
+    return true;
+}
+
+void MoveFileTime(TInputFile& in, int64_t by)
+{
+    in.TsOffset += by;
+    if (in.SeekStart != AV_NOPTS_VALUE) in.SeekStart += by;
+    if (in.CopyStart != AV_NOPTS_VALUE) in.CopyStart += by;
+}
+
+}  // namespace quorvia::transcode

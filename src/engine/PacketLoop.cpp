@@ -18,6 +18,7 @@ extern "C" {
 #include "engine/TextFormat.h"
 #include "engine/TranscodeMessages.h"
 #include "engine/TranscodeState.h"
+#include "engine/VideoOutput.h"
 
 namespace quorvia::transcode {
 
@@ -195,6 +196,7 @@ bool EndOfJoinFile(TTranscoder& tr)
         if (ist.Discard) continue;
         if (ist.DecodingNeeded) {
             OutputPacket(tr, ist, nullptr, false);
+            if (ist.Dec->codec_type == AVMEDIA_TYPE_VIDEO) EndVideoSegment(tr, ist);
             avcodec_flush_buffers(ist.Dec);
             ist.Flushed = true;
         }

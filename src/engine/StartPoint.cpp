@@ -10,22 +10,10 @@ extern "C" {
 
 namespace quorvia::transcode {
 
-int64_t DecodedStart(const TTranscoder& tr, const TInputStream& ist)
-{
-    int64_t start = tr.Opt.StartTime == 0 ? INT64_MIN : tr.Opt.StartTime;
-    const TInputFile& in = tr.InputFiles[ist.FileIndex];
-    if (in.SeekStart != AV_NOPTS_VALUE) start = std::max(start, in.SeekStart);
-    return start;
-}
-
-bool DecodedStartReached(const TTranscoder& tr, const TInputStream& ist) { return ist.Pts >= DecodedStart(tr, ist); }
-
-bool CopyStartReached(const TTranscoder& tr, const TInputStream& ist)
-{
-    return tr.Opt.StartTime == 0 || ist.Pts >= tr.Opt.StartTime;
-}
-
 namespace {
+
+// Start not known yet: the copied video's first key frame has not come.
+constexpr int64_t kNotYet = INT64_MAX;
 
 bool IsCopiedVideo(const TTranscoder& tr, const TInputStream& ist)
 {
@@ -43,6 +31,25 @@ bool FileHasCopiedVideo(const TTranscoder& tr, const TInputFile& in)
     return false;
 }
 
+bool Trimmed(const TTranscoder& tr, const TInputFile& in)
+{
+    return in.SeekStart != AV_NOPTS_VALUE || tr.Opt.StartTime != 0;
+}
+
+// Where the file's streams other than its copied video begin: INT64_MIN
+// from their first packet, kNotYet while the copied video's start is unknown.
+int64_t FileStart(const TTranscoder& tr, const TInputFile& in)
+{
+    if (Trimmed(tr, in) && FileHasCopiedVideo(tr, in)) return in.CopyStart == AV_NOPTS_VALUE ? kNotYet : in.CopyStart;
+    return in.SeekStart != AV_NOPTS_VALUE ? in.SeekStart : INT64_MIN;
+}
+
+int64_t DecodedStart(const TTranscoder& tr, const TInputStream& ist)
+{
+    const int64_t start = FileStart(tr, tr.InputFiles[ist.FileIndex]);
+    return tr.Opt.StartTime == 0 ? start : std::max(start, tr.Opt.StartTime);
+}
+
 int64_t PacketTime(const TInputStream& ist, const AVPacket* pkt)
 {
     return pkt->pts == AV_NOPTS_VALUE ? ist.Pts : av_rescale_q(pkt->pts, ist.Stream->time_base, AV_TIME_BASE_Q);
@@ -50,26 +57,13 @@ int64_t PacketTime(const TInputStream& ist, const AVPacket* pkt)
 
 }  // namespace
 
-bool CopyStartsWith(TTranscoder& tr, const TInputStream& ist, const AVPacket* pkt)
-{
-    TInputFile& in = tr.InputFiles[ist.FileIndex];
-    if (in.SeekStart == AV_NOPTS_VALUE && tr.Opt.StartTime == 0) return true;
-    const bool video = IsCopiedVideo(tr, ist);
-    if (in.CopyStart == AV_NOPTS_VALUE) {
-        if (!video) return !FileHasCopiedVideo(tr, in);
-        // The copy path leaves out what comes before the first key frame.
-        if (!(pkt->flags & AV_PKT_FLAG_KEY) && !tr.Opt.CopyInitialNonKeyframes) return false;
-        in.CopyStart = PacketTime(ist, pkt);
-        return true;
-    }
-    return video || PacketTime(ist, pkt) >= in.CopyStart;
-}
+bool DecodedStartReached(const TTranscoder& tr, const TInputStream& ist) { return ist.Pts >= DecodedStart(tr, ist); }
 
 bool TrimAudioToStart(const TTranscoder& tr, TInputStream& ist, AVFrame* frame)
 {
     const int64_t start = DecodedStart(tr, ist);
     if (ist.Pts >= start) return true;
-    if (frame->sample_rate <= 0 || frame->nb_samples <= 0) return false;
+    if (start == kNotYet || frame->sample_rate <= 0 || frame->nb_samples <= 0) return false;
     const int64_t cut = av_rescale(start - ist.Pts, frame->sample_rate, 1000000);
     if (cut >= frame->nb_samples) return false;
     if (cut > 0) {
@@ -87,6 +81,26 @@ bool TrimAudioToStart(const TTranscoder& tr, TInputStream& ist, AVFrame* frame)
     }
     ist.Pts += av_rescale(cut, 1000000, frame->sample_rate);
     return true;
+}
+
+bool CopyStartReached(const TTranscoder& tr, const TInputStream& ist)
+{
+    return tr.Opt.StartTime == 0 || ist.Pts >= tr.Opt.StartTime;
+}
+
+bool CopyStartsWith(TTranscoder& tr, const TInputStream& ist, const AVPacket* pkt)
+{
+    TInputFile& in = tr.InputFiles[ist.FileIndex];
+    if (!Trimmed(tr, in)) return true;
+    if (IsCopiedVideo(tr, ist)) {
+        if (in.CopyStart != AV_NOPTS_VALUE) return true;
+        // The copy path leaves out what comes before the first key frame.
+        if (!(pkt->flags & AV_PKT_FLAG_KEY) && !tr.Opt.CopyInitialNonKeyframes) return false;
+        in.CopyStart = PacketTime(ist, pkt);
+        return true;
+    }
+    const int64_t start = FileStart(tr, in);
+    return start != kNotYet && PacketTime(ist, pkt) >= start;
 }
 
 void MoveFileTime(TInputFile& in, int64_t by)

@@ -204,6 +204,25 @@ TEST_P(TranscodeSeek, CopiedTrimStartsTogetherAtAKeyFrame)
     }
 }
 
+// One stream copied, the other re-encoded: the re-encoded one follows the
+// copy's start (after the copied video's key frame, or at the seek position
+// when only the audio is copied).
+TEST(TranscodeSeekMixed, CopiedAndReencodedStreamsStartTogether)
+{
+    const TContainer& mkv = kContainers[5];
+    ASSERT_STREQ(mkv.Format, "matroska");
+    TempDir dir;
+    const std::string source = CopySource(mkv, dir);
+    for (const char* codecs : {"vcodec=copy\nacodec=aac", "vcodec=mpeg4\nacodec=copy"}) {
+        SCOPED_TRACE(codecs);
+        const TTimes t = Convert(source, "ss=1.2", std::string(codecs) + "\nt=1", dir.file("mixed.mkv"));
+        ExpectTogether(t);
+        EXPECT_NEAR(t.Earliest(), 0, kTolerance) << Describe(t);
+        EXPECT_GE(t.Duration, kLength - kTolerance) << Describe(t);
+        EXPECT_LE(t.Duration, kLength + 2 * kKeyInterval + kTolerance) << Describe(t);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Containers, TranscodeSeek, ::testing::ValuesIn(kContainers),
                          [](const ::testing::TestParamInfo<TContainer>& info) { return std::string(info.param.Name); });
 

@@ -218,12 +218,12 @@ int OutputPacket(TTranscoder& tr, TInputStream& ist, AVPacket* pkt, bool drainEn
         ist.Pts = ist.NextPts;
         AdvanceCopyPts(ist, pkt);
         RateEmulate(tr, ist);
-        if (CopyStartReached(tr, ist)) CopyToOutputs(tr, ist, pkt);
+        if (CopyStartReached(tr, ist, pkt)) CopyToOutputs(tr, ist, pkt);
         return 0;
     }
 
     // Copies taken from a decoded stream see the packet's own time.
-    if (pkt && CopyStartReached(tr, ist)) CopyToOutputs(tr, ist, pkt);
+    if (pkt && CopyStartReached(tr, ist, pkt)) CopyToOutputs(tr, ist, pkt);
 
     bool ok;
     switch (ist.Dec->codec_type) {

@@ -83,9 +83,11 @@ bool TrimAudioToStart(const TTranscoder& tr, TInputStream& ist, AVFrame* frame)
     return true;
 }
 
-bool CopyStartReached(const TTranscoder& tr, const TInputStream& ist)
+bool CopyStartReached(const TTranscoder& tr, const TInputStream& ist, const AVPacket* pkt)
 {
-    return tr.Opt.StartTime == 0 || ist.Pts >= tr.Opt.StartTime;
+    // By the time the packet is shown: a key frame at the start whose decode
+    // time lies before it (reordered video) is the one to begin with.
+    return tr.Opt.StartTime == 0 || PacketTime(ist, pkt) >= tr.Opt.StartTime;
 }
 
 bool CopyStartsWith(TTranscoder& tr, const TInputStream& ist, const AVPacket* pkt)

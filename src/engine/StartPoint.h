@@ -28,8 +28,9 @@ bool DecodedStartReached(const TTranscoder& tr, const TInputStream& ist);
 // no sample of the frame goes to the outputs.
 bool TrimAudioToStart(const TTranscoder& tr, TInputStream& ist, AVFrame* frame);
 
-// Stream copy: the packet at ist.Pts is at or after the output's StartTime.
-bool CopyStartReached(const TTranscoder& tr, const TInputStream& ist);
+// Stream copy: the packet (its pts, else ist.Pts) is at or after the
+// output's StartTime.
+bool CopyStartReached(const TTranscoder& tr, const TInputStream& ist, const AVPacket* pkt);
 
 // Stream copy after a seek: true when pkt (timestamps offset already) may
 // be copied. The copied video's first key frame sets the file's start.

@@ -173,8 +173,10 @@ TEST_P(TranscodeSeek, ReencodedTrimStartsTogetherAndLastsTheAskedTime)
 }
 
 // Copy begins at a key frame: after an input seek at the one the demuxer
-// landed on before the position (the run-up is kept), after an output start
-// at the first one from the start on. The other stream begins with it.
+// landed on before the position (the run-up is kept; demuxers without an
+// index land near the position instead, and copy then begins at the next
+// key frame), after an output start at the first one from the start on.
+// The other stream begins with it.
 TEST_P(TranscodeSeek, CopiedTrimStartsTogetherAtAKeyFrame)
 {
     const TContainer& c = GetParam();
@@ -192,14 +194,15 @@ TEST_P(TranscodeSeek, CopiedTrimStartsTogetherAtAKeyFrame)
         EXPECT_LE(t.Duration, kLength + 2 * kKeyInterval + kTolerance) << Describe(t);
     }
     {
+        // The start falls on a key frame of the source (shown at 1 s, decoded
+        // before it when the video is reordered).
         SCOPED_TRACE("output start");
         const TTimes t = Convert(source, "", Codecs(c, true) + "ss=1\nt=1", dir.file(std::string("out.") + c.Ext));
         ExpectTogether(t);
         if (!std::isnan(t.Earliest())) {
-            EXPECT_GE(t.Earliest(), c.Origin - kTolerance) << Describe(t);
-            EXPECT_LE(t.Earliest(), c.Origin + kKeyInterval + kTolerance) << Describe(t);
+            EXPECT_NEAR(t.Earliest(), c.Origin, kTolerance) << Describe(t);
         }
-        EXPECT_GE(t.Duration, kLength - kKeyInterval - kTolerance) << Describe(t);
+        EXPECT_GE(t.Duration, kLength - kTolerance) << Describe(t);
         EXPECT_LE(t.Duration, kLength + 0.1) << Describe(t);
     }
 }

@@ -33,6 +33,8 @@ struct AVDictionary;
 
 namespace quorvia {
 
+struct TPresetLine;
+
 // Frame-hook registry of the video path: splits the "vhook" text into words
 // and loads the hook library. False means the hook was refused.
 class IVideoHookRegistry {
@@ -193,6 +195,9 @@ private:
     bool SetGeneralOption(const std::string& name, const std::string& value);
     bool SetVideoOption(const std::string& name, const std::string& value);
     bool SetAudioSubtitleOption(const std::string& name, const std::string& value);
+    // The lines of a built-in option preset (OptionPresets.cpp).
+    void ApplyBuiltinPreset(const std::string& label, const std::string& name,
+                            const std::vector<TPresetLine>& lines);
 
     friend class TConvertThread;
     friend class TDoTerminateThread;

@@ -37,7 +37,7 @@ TEST(GenericOptions, NamesAreFoundWhereTheLibrariesKeepThem)
         {"partitions", "+parti8x8+parti4x4", true, gtVideo, "partitions"},
         {"me_method", "umh", true, gtVideo, "me_method"},
         {"g", "250", true, gtVideo, "g"},                          // codec context
-        {"maxrate", "1500000", true, gtAudio, "maxrate"},
+        {"maxrate", "1500000", true, gtVideo, "maxrate"},
         {"ab", "128000", true, gtAudio, "ab"},                      // the library's audio alias
         {"vb", "800000", true, gtVideo, "b"},                       // prefix rule
         {"abt", "1000", true, gtAudio, "bt"},                       // prefix rule
@@ -84,10 +84,18 @@ TEST(GenericOptions, MediaFlagsChooseTheTemplates)
     EXPECT_FALSE(Accepted(task, gtSubtitle, "g"));
     EXPECT_EQ(Accepted(task, gtData, "g"), "30");  // data and attachment take any option
 
-    ASSERT_TRUE(task.SetGenericOption("b", "64000"));  // video and audio
-    EXPECT_EQ(Accepted(task, gtVideo, "b"), "64000");
-    EXPECT_EQ(Accepted(task, gtAudio, "b"), "64000");
-    EXPECT_FALSE(Accepted(task, gtSubtitle, "b"));
+    // The libraries flag the rate-control options for audio too; here they
+    // are video options and the audio bit rate is "ab".
+    for (const char* name : {"b", "maxrate", "minrate", "bufsize"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(task.SetGenericOption(name, "64000"));
+        EXPECT_EQ(Accepted(task, gtVideo, name), "64000");
+        EXPECT_FALSE(Accepted(task, gtAudio, name));
+        EXPECT_FALSE(Accepted(task, gtSubtitle, name));
+    }
+    ASSERT_TRUE(task.SetGenericOption("ab", "96000"));
+    EXPECT_EQ(Accepted(task, gtAudio, "ab"), "96000");
+    EXPECT_FALSE(Accepted(task, gtVideo, "ab"));
 
     // The codec context templates hold the value itself.
     int64_t gop = 0;

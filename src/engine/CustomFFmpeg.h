@@ -33,8 +33,6 @@ struct AVDictionary;
 
 namespace quorvia {
 
-struct TPresetLine;
-
 // Frame-hook registry of the video path: splits the "vhook" text into words
 // and loads the hook library. False means the hook was refused.
 class IVideoHookRegistry {
@@ -197,7 +195,7 @@ private:
     bool SetAudioSubtitleOption(const std::string& name, const std::string& value);
     // The lines of a built-in option preset (OptionPresets.cpp).
     void ApplyBuiltinPreset(const std::string& label, const std::string& name,
-                            const std::vector<TPresetLine>& lines);
+                            const std::vector<std::string>& lines);
 
     friend class TConvertThread;
     friend class TDoTerminateThread;

@@ -150,16 +150,13 @@ void TCustomFFmpeg::ApplyPreset(const std::string& optionName, const std::string
         text = std::move(*fileText);
     }
 
-    const std::vector<TPresetLine> lines = [&] {
-        std::vector<TPresetLine> all;
-        for (const std::string& textLine : PresetTextLines(text)) all.push_back(SplitPresetLine(label, textLine));
-        return all;
-    }();
+    const std::vector<std::string> lines = PresetTextLines(text);
     if (builtin) {
         ApplyBuiltinPreset(label, builtin->Name, lines);
         return;
     }
-    for (const TPresetLine& line : lines) {
+    for (const std::string& textLine : lines) {
+        const TPresetLine line = SplitPresetLine(label, textLine);
         if (IsCodecKey(line.Key)) {
             SetOption(LowerAscii(line.Key), line.Value);
             continue;
@@ -173,14 +170,15 @@ void TCustomFFmpeg::ApplyPreset(const std::string& optionName, const std::string
 // A built-in preset always applies: its lines are mapped to the options of
 // the installed libraries; what has no equivalent is skipped with a warning.
 void TCustomFFmpeg::ApplyBuiltinPreset(const std::string& label, const std::string& name,
-                                       const std::vector<TPresetLine>& lines)
+                                       const std::vector<std::string>& lines)
 {
     auto skip = [&](const std::string& what) {
         FFLogger().LogFmt(this, llWarning, msg::PresetLineSkipped, label.c_str(), what.c_str());
     };
     if (::strncasecmp(name.c_str(), "libx264-", 8) == 0)
         for (const auto& [key, value] : X264PresetBaseline()) SetGenericOption(key, value);
-    for (const TPresetLine& line : lines) {
+    for (const std::string& textLine : lines) {
+        const TPresetLine line = SplitPresetLine(label, textLine);
         if (IsCodecKey(line.Key)) {
             SetOption(LowerAscii(line.Key), line.Value);
             continue;

@@ -201,7 +201,7 @@ void AlignFrameSize(AVCodecContext* ctx, const void* owner)
     const int w = ctx->width >> d->log2_chroma_w << d->log2_chroma_w;
     const int h = ctx->height >> d->log2_chroma_h << d->log2_chroma_h;
     if ((w == ctx->width && h == ctx->height) || w <= 0 || h <= 0) return;
-    FFLogger().LogFmt(owner, llInfo, transcode::msg::FrameSizeRounded, ctx->width, ctx->height, w, h, d->name);
+    FFLogger().LogFmt(owner, llWarning, transcode::msg::FrameSizeRounded, ctx->width, ctx->height, w, h, d->name);
     ctx->width = w;
     ctx->height = h;
 }

@@ -132,7 +132,7 @@ bool BuildVideoFilterGraph(TTranscoder& tr, TOutputStream& ost, int width, int h
     }
     if (avfilter_graph_config(graph.get(), nullptr) < 0) return false;
     if (align && (align->inputs[0]->w != align->outputs[0]->w || align->inputs[0]->h != align->outputs[0]->h))
-        FFLogger().LogFmt(&tr.Task, llInfo, msg::FrameSizeRounded, align->inputs[0]->w, align->inputs[0]->h,
+        FFLogger().LogFmt(&tr.Task, llWarning, msg::FrameSizeRounded, align->inputs[0]->w, align->inputs[0]->h,
                           align->outputs[0]->w, align->outputs[0]->h, av_get_pix_fmt_name(ost.Enc->pix_fmt));
 
     TVideoStreamState& st = VideoStream(ost);

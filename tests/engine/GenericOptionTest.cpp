@@ -157,8 +157,10 @@ TEST(GenericOptions, AcceptedValuesReachRealContextsByFlags)
 
     CodecContext x264 = EncoderContext("libx264");
     if (!x264) GTEST_SKIP() << "no libx264 encoder installed";
-    // g, crf, b (from vb); skip_frame is a decoding option.
-    EXPECT_EQ(task.ApplyGenericOptions(x264.get(), gtVideo, GenericVideoEncode), 3);
+    // bf (the template's "no B-frames" default), g, crf, b (from vb);
+    // skip_frame is a decoding option.
+    EXPECT_EQ(task.ApplyGenericOptions(x264.get(), gtVideo, GenericVideoEncode), 4);
+    EXPECT_EQ(x264->max_b_frames, 0);
     EXPECT_EQ(x264->gop_size, 48);
     EXPECT_EQ(x264->bit_rate, 700000);
     double crf = 0;
@@ -169,7 +171,7 @@ TEST(GenericOptions, AcceptedValuesReachRealContextsByFlags)
     // Another encoder has no "crf": passed over.
     CodecContext mpeg4 = EncoderContext("mpeg4");
     ASSERT_TRUE(mpeg4);
-    EXPECT_EQ(task.ApplyGenericOptions(mpeg4.get(), gtVideo, GenericVideoEncode), 2);
+    EXPECT_EQ(task.ApplyGenericOptions(mpeg4.get(), gtVideo, GenericVideoEncode), 3);
     EXPECT_EQ(mpeg4->gop_size, 48);
 
     CodecContext mp2 = EncoderContext("mp2");

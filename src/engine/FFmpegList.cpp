@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/ComponentMessages.h"
-#include "engine/TextFormat.h"
+#include "media/TextFormat.h"
 
 namespace quorvia {
 

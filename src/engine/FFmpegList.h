@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/task/CustomFFmpeg.h"
 #include "engine/OptionRecords.h"
 #include "probe/AVProbe.h"
 

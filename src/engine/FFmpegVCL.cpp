@@ -11,10 +11,10 @@
 #include "app/BgrPicture.h"
 #include "app/Dispatcher.h"
 #include "engine/ComponentMessages.h"
-#include "engine/FileMessages.h"
-#include "engine/Loader.h"
-#include "engine/Logger.h"
-#include "engine/TextFormat.h"
+#include "engine/files/FileMessages.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
+#include "media/TextFormat.h"
 
 namespace quorvia {
 

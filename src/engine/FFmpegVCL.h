@@ -37,7 +37,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/ConvertThread.h"
+#include "engine/task/ConvertThread.h"
 #include "engine/FFmpegList.h"
 #include "engine/OptionRecords.h"
 #include "engine/TaskEvents.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "engine/CustomFFmpeg.h"
-#include "engine/OptionText.h"
+#include "engine/task/CustomFFmpeg.h"
+#include "engine/options/OptionText.h"
 
 namespace quorvia {
 

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "app/Paths.h"
-#include "engine/Logger.h"
+#include "media/Logger.h"
 #include "engine/OptionRecords.h"
-#include "engine/TextFormat.h"
-#include "engine/VideoMessages.h"
+#include "media/TextFormat.h"
+#include "engine/transcode/video/VideoMessages.h"
 #include "jobs/BatchProgress.h"
 #include "jobs/Messages.h"
 #include "jobs/OptionBuilder.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/ConvertThread.h"
+#include "engine/task/ConvertThread.h"
 #include "engine/TaskEvents.h"
 #include "jobs/BatchViews.h"
 

@@ -9,13 +9,13 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
-#include "engine/FFmpegException.h"
-#include "engine/FileErrors.h"
-#include "engine/Loader.h"
-#include "engine/Logger.h"
-#include "engine/NameConversion.h"
-#include "engine/TextFormat.h"
-#include "engine/UnicodeIO.h"
+#include "media/FFmpegException.h"
+#include "media/FileErrors.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
+#include "media/NameConversion.h"
+#include "media/TextFormat.h"
+#include "media/UnicodeIO.h"
 #include "probe/CodecName.h"
 #include "probe/ProbeMessages.h"
 #include "probe/StreamTimes.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "engine/AudioMessages.h"
-#include "engine/AudioSync.h"
+#include "engine/transcode/audio/AudioMessages.h"
+#include "engine/transcode/audio/AudioSync.h"
 
 namespace quorvia::test {
 namespace {

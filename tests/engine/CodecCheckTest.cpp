@@ -8,7 +8,7 @@ extern "C" {
 }
 
 #include "FileTestSupport.h"
-#include "engine/CodecCheck.h"
+#include "engine/files/CodecCheck.h"
 
 namespace quorvia {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "app/Dispatcher.h"
 #include "engine/FFmpegVCL.h"
-#include "engine/Loader.h"
+#include "media/Loader.h"
 #include "engine/OptionRecords.h"
 #include "support/Fixtures.h"
 

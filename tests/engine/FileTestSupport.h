@@ -13,7 +13,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "engine/Logger.h"
+#include "media/Logger.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
 

@@ -12,8 +12,8 @@ extern "C" {
 
 #include "OptionTestSupport.h"
 #include "PresetTestSupport.h"
-#include "engine/GenericOptions.h"
-#include "engine/OptionValues.h"
+#include "engine/options/GenericOptions.h"
+#include "engine/options/OptionValues.h"
 
 namespace quorvia {
 namespace {

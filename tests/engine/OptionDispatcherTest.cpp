@@ -12,7 +12,7 @@ extern "C" {
 #include "OptionTestSupport.h"
 #include "PresetTestSupport.h"
 #include "app/Paths.h"
-#include "engine/OptionValues.h"
+#include "engine/options/OptionValues.h"
 
 namespace quorvia {
 namespace {

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "PresetTestSupport.h"
-#include "engine/FFmpegException.h"
-#include "engine/OptionPresetTable.h"
+#include "media/FFmpegException.h"
+#include "engine/options/OptionPresetTable.h"
 #include "support/TempDir.h"
 
 namespace quorvia {

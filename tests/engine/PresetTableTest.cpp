@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "engine/FFmpegException.h"
-#include "engine/OptionPresetTable.h"
-#include "engine/OptionPresets.h"
+#include "media/FFmpegException.h"
+#include "engine/options/OptionPresetTable.h"
+#include "engine/options/OptionPresets.h"
 
 namespace quorvia {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/CustomFFmpeg.h"
-#include "engine/Logger.h"
+#include "engine/task/CustomFFmpeg.h"
+#include "media/Logger.h"
 
 extern "C" {
 #include <libavutil/opt.h>

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "PresetTestSupport.h"
-#include "engine/FFmpegException.h"
-#include "engine/TargetPresets.h"
+#include "media/FFmpegException.h"
+#include "engine/options/TargetPresets.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

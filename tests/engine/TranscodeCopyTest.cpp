@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "TranscodeTestSupport.h"
-#include "engine/TranscodeMessages.h"
+#include "engine/transcode/TranscodeMessages.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {

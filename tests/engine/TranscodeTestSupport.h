@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/CustomFFmpeg.h"
-#include "engine/Loader.h"
-#include "engine/Logger.h"
+#include "engine/task/CustomFFmpeg.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
 #include "engine/OptionRecords.h"
 #include "support/Fixtures.h"
 

@@ -6,7 +6,7 @@
 
 #include "TranscodeTestSupport.h"
 #include "VideoTestSupport.h"
-#include "engine/VideoFrameRate.h"
+#include "engine/transcode/video/VideoFrameRate.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {

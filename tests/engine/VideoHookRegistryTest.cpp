@@ -7,10 +7,10 @@
 
 #include "TranscodeTestSupport.h"
 #include "VideoTestSupport.h"
-#include "engine/FFmpegException.h"
-#include "engine/OptionMessages.h"
-#include "engine/VideoHooks.h"
-#include "engine/VideoOutput.h"
+#include "media/FFmpegException.h"
+#include "engine/options/OptionMessages.h"
+#include "engine/transcode/video/VideoHooks.h"
+#include "engine/transcode/video/VideoOutput.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {

@@ -8,7 +8,7 @@
 #include "TranscodeTestSupport.h"
 #include "VideoTestSupport.h"
 #include "app/BgrPicture.h"
-#include "engine/VideoMessages.h"
+#include "engine/transcode/video/VideoMessages.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {

@@ -7,7 +7,7 @@
 
 #include "TranscodeTestSupport.h"
 #include "VideoTestSupport.h"
-#include "engine/VideoMessages.h"
+#include "engine/transcode/video/VideoMessages.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TranscodeTestSupport.h"
-#include "engine/VideoMessages.h"
+#include "engine/transcode/video/VideoMessages.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {

@@ -13,7 +13,7 @@ extern "C" {
 
 #include "ProbeFixtures.h"
 #include "ProbeTestSupport.h"
-#include "engine/FFmpegException.h"
+#include "media/FFmpegException.h"
 #include "probe/AVProbe.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Loader.h"
-#include "engine/Logger.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
 
 namespace quorvia::test {
 

@@ -37,8 +37,6 @@
 #include <mutex>
 #include <string>
 
-#include "engine/task/ConvertThread.h"
-#include "engine/FFmpegList.h"
 #include "engine/OptionRecords.h"
 #include "engine/TaskEvents.h"
 #include "probe/AVProbe.h"
@@ -46,7 +44,10 @@
 namespace quorvia {
 
 class IDispatcher;
+class TCustomFFmpeg;
 class TCustomFFmpegVCL;
+class TFFmpeg;
+class TFFmpegList;
 
 using TCustomHookEvent = std::function<void(TCustomFFmpegVCL& sender, PHookInfo AHookInfo)>;
 using TPreviewBitmapEvent = std::function<void(TCustomFFmpegVCL& sender, const TPreviewInfo& APreviewInfo)>;
@@ -144,7 +145,7 @@ private:
 
     // Under TerminateLock: the next task of the run (ReportInterval, index and
     // the gate of a paused run set), or nullptr when none is left to start.
-    TFFmpegList::TTaskPtr TakeNextTask();
+    std::shared_ptr<TFFmpeg> TakeNextTask();
     void StartTaskNow(TFFmpeg& task, bool threaded);
     void DeliverTerminate(const TTerminateEvent& handler, const TTerminateInfo& info, bool threaded);
     void DeliverFinal(bool threaded);
@@ -155,7 +156,7 @@ private:
     mutable std::mutex TerminateLock;
 
     TAVProbe Probe;
-    TFFmpegList Tasks;  // under TerminateLock
+    std::unique_ptr<TFFmpegList> Tasks;  // under TerminateLock
 
     // The run, under TerminateLock.
     int FinishedCount = 0;

@@ -1,5 +1,6 @@
 #pragma once
-// Texts of the logger, the library binding and the file-name conversion.
+// Texts of the logger, the library binding, the file-name conversion and the
+// library's error codes.
 // Format texts take their arguments in the order shown.
 
 namespace quorvia::msg {
@@ -20,5 +21,18 @@ inline constexpr const char* EmptyLibrarySet = "TFFmpegLoader: empty library set
 // File-name conversion
 inline constexpr const char* NameTooLong =
     "File name is too long (%zu bytes, at most 2047): %s...";  // length, start of the name
+
+// Library error texts: the file name, ": " and the text of the error code.
+inline constexpr const char* LibraryErrorFormat = "%s: %s";  // file, reason
+inline constexpr const char* ErrNoSuchFile = "No such file or directory";
+inline constexpr const char* ErrIO = "I/O error";
+inline constexpr const char* ErrNoMemory = "Not enough memory";
+inline constexpr const char* ErrInvalidData = "Invalid data found when processing input";
+inline constexpr const char* ErrEndOfFile = "End of file";
+inline constexpr const char* ErrNumberExpected = "Number syntax expected in filename";
+inline constexpr const char* ErrUnknownFormat = "Unknown format";
+inline constexpr const char* ErrUnsupportedProtocol = "Unsupported network protocol";
+inline constexpr const char* ErrNotImplemented = "Not yet implemented in FFmpeg";
+inline constexpr const char* ErrNumber = "Error number %d occurred";  // code
 
 }  // namespace quorvia::msg

@@ -6,7 +6,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include "engine/files/FileMessages.h"
+#include "media/BindingMessages.h"
 #include "media/TextFormat.h"
 
 namespace quorvia {

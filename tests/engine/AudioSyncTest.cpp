@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "engine/transcode/audio/AudioMessages.h"
 #include "engine/transcode/audio/AudioSync.h"
 
 namespace quorvia::test {

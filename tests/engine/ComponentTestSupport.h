@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/Dispatcher.h"
+#include "engine/FFmpegList.h"
 #include "engine/FFmpegVCL.h"
 #include "media/Loader.h"
 #include "engine/OptionRecords.h"

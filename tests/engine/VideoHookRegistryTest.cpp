@@ -8,7 +8,6 @@
 #include "TranscodeTestSupport.h"
 #include "VideoTestSupport.h"
 #include "media/FFmpegException.h"
-#include "engine/options/OptionMessages.h"
 #include "engine/transcode/video/VideoHooks.h"
 #include "engine/transcode/video/VideoOutput.h"
 #include "support/TempDir.h"
@@ -101,7 +100,7 @@ TEST(VideoHookRegistry, RefusedHookFailsTheOption)
         task.SetOption("vhook", "libm.so.6");
         FAIL() << "no exception";
     } catch (const FFmpegException& e) {
-        EXPECT_EQ(std::string(e.what()), std::string(msg::VideoHookFailed) + "libm.so.6");
+        EXPECT_EQ(std::string(e.what()), "Failed to add video hook function: libm.so.6");
     }
     EXPECT_FALSE(task.Options().VideoHooksUsed);
 }

@@ -7,7 +7,6 @@
 
 #include "TranscodeTestSupport.h"
 #include "VideoTestSupport.h"
-#include "engine/transcode/video/VideoMessages.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {

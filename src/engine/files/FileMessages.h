@@ -19,19 +19,6 @@ inline constexpr const char* LegacyEncoderSubstituted =
 inline constexpr const char* UnsupportedSampleRate =
     "Requested sampling rate unsupported using closest supported (%d)";  // rate
 
-// Library error texts: the file name, ": " and the text of the error code.
-inline constexpr const char* LibraryErrorFormat = "%s: %s";  // file, reason
-inline constexpr const char* ErrNoSuchFile = "No such file or directory";
-inline constexpr const char* ErrIO = "I/O error";
-inline constexpr const char* ErrNoMemory = "Not enough memory";
-inline constexpr const char* ErrInvalidData = "Invalid data found when processing input";
-inline constexpr const char* ErrEndOfFile = "End of file";
-inline constexpr const char* ErrNumberExpected = "Number syntax expected in filename";
-inline constexpr const char* ErrUnknownFormat = "Unknown format";
-inline constexpr const char* ErrUnsupportedProtocol = "Unsupported network protocol";
-inline constexpr const char* ErrNotImplemented = "Not yet implemented in FFmpeg";
-inline constexpr const char* ErrNumber = "Error number %d occurred";  // code
-
 // Input opening.
 inline constexpr const char* UnknownInputFormatQuoted = "Unknown input format: \"%s\"";  // format
 inline constexpr const char* FormatContextAllocFailed = "avformat_alloc_context failed";

@@ -23,13 +23,12 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/TaskEvents.h"
+
 namespace quorvia {
 
 class TCustomFFmpeg;
 class IDispatcher;
-
-// Priorities of worker threads: SCHED_IDLE, nice 10, nice 5, nice 0.
-enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal };
 
 // Policy and nice value a priority stands for.
 struct TThreadSchedule {

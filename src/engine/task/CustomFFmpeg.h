@@ -27,7 +27,7 @@ extern "C" {
 #include "engine/task/ConvertThread.h"
 #include "engine/options/OptionState.h"
 #include "engine/files/TaskFiles.h"
-#include "engine/TaskEvents.h"
+#include "engine/task/RunControl.h"
 
 struct AVDictionary;
 
@@ -112,7 +112,7 @@ public:
     IVideoHookRegistry& VideoHookRegistry() { return *HookRegistry; }
 
     // Run control shared with the transcode (stop request, intervals,
-    // callbacks, preview flags; TaskEvents.h).
+    // callbacks, preview flags; RunControl.h).
     TRunControl& Control() { return RunCtl; }
     const TRunControl& Control() const { return RunCtl; }
 

@@ -14,7 +14,7 @@
 //                       decision, crop/scale/filters, video encoding, previews;
 //   PacketWrite.cpp     WriteFrame: bitstream filters and the interleaving muxer.
 // Calls go down this list; nothing calls back up except the task's event
-// callbacks (TaskEvents.h).
+// callbacks (RunControl.h).
 //
 // Ownership: TTranscoder owns the tables (TInputStream/TOutputStream records
 // by unique_ptr, so addresses stay valid), every codec context it opens (the
@@ -25,7 +25,7 @@
 // (TTaskFiles); the transcoder only writes headers, packets and trailers.
 //
 // Threads: a TTranscoder lives on one thread; only Task.Run().StopRequested
-// and the preview flags are touched by others (see TaskEvents.h).
+// and the preview flags are touched by others (see RunControl.h).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -42,7 +42,7 @@ extern "C" {
 #include "engine/transcode/BitstreamFilterChain.h"
 #include "media/LibraryPtr.h"
 #include "engine/options/OptionState.h"
-#include "engine/TaskEvents.h"
+#include "engine/task/RunControl.h"
 #include "engine/files/TaskFiles.h"
 
 namespace quorvia {

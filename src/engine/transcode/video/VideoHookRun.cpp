@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "engine/ComponentMessages.h"
 #include "engine/task/CustomFFmpeg.h"
 #include "media/Logger.h"
 #include "media/SliceScaler.h"
@@ -165,10 +166,10 @@ void RunCustomHook(TTranscoder& tr, TInputStream& ist, TVideoInputState& in, AVF
     try {
         tr.Control.OnHook(tr.Task, info);
     } catch (const std::exception& e) {
-        FFLogger().Log(&tr.Task, llError, std::string(msg::CustomHookError) + e.what());
+        FFLogger().Log(&tr.Task, llError, std::string(quorvia::msg::CustomHookError) + e.what());
         info.Update = false;
     } catch (...) {
-        FFLogger().Log(&tr.Task, llError, std::string(msg::CustomHookError) + "unknown exception");
+        FFLogger().Log(&tr.Task, llError, std::string(quorvia::msg::CustomHookError) + "unknown exception");
         info.Update = false;
     }
     if (info.Update) {

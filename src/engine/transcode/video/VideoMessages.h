@@ -15,7 +15,6 @@ inline constexpr const char* HookBufferFail = "hook buf malloc error.";
 inline constexpr const char* DeinterlaceFail = "Deinterlacing failed.";
 inline constexpr const char* ToRgbFail = "Cannot initialize the toRGB conversion context";
 inline constexpr const char* FromRgbFail = "Cannot initialize the fromRGB conversion context";
-inline constexpr const char* CustomHookError = "Error occurs OnCustomHook: ";
 
 // "vhook" registry (through the library log, hence the line ends).
 inline constexpr const char* HookNoProcess = "Failed to find Process entrypoint in %s\n";

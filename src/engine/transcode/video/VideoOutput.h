@@ -7,9 +7,9 @@
 //
 // Called by the transcode on its thread (see TranscodeState.h). The hook and
 // preview callbacks, the preview flags and the stop request come from the
-// task's TRunControl (TaskEvents.h: THookInfo/PHookInfo, TPreviewInfo,
-// THookCallback, TPreviewCallback, pfPreviewer/pfPreviewEvent). Failures
-// throw FFmpegException with the path's message texts.
+// task's TRunControl (RunControl.h: THookCallback, TPreviewCallback,
+// pfPreviewer/pfPreviewEvent; the records THookInfo and TPreviewInfo are in
+// TaskEvents.h). Failures throw FFmpegException with the path's message texts.
 #include <string>
 
 extern "C" {
@@ -17,7 +17,7 @@ extern "C" {
 }
 
 #include "engine/task/CustomFFmpeg.h"
-#include "engine/TaskEvents.h"
+#include "engine/task/RunControl.h"
 
 namespace quorvia {
 namespace transcode {

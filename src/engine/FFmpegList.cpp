@@ -75,7 +75,6 @@ TFFmpegList::TTaskPtr TFFmpegList::Take(int index)
     return task;
 }
 
-void TFFmpegList::Delete(int index) { Take(index); }
 
 TFFmpeg& TFFmpegList::Item(int index) const
 {

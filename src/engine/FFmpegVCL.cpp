@@ -63,9 +63,8 @@ void TCustomFFmpegVCL::WaitForDeliveries()
     DeliveryDone.wait(lock, [&] { return Deliveries <= own; });
 }
 
-bool TCustomFFmpegVCL::LoadLibraries(const std::string& folder)
+bool TCustomFFmpegVCL::LoadLibraries(const std::string&)
 {
-    FFLoader().SetLibraryFolder(folder);
     if (FFLoader().Load(EngineLibraries())) return true;
     SetLastErrMsg(FFLoader().LastError());
     return false;

@@ -54,6 +54,7 @@ using TPreviewBitmapEvent = std::function<void(TCustomFFmpegVCL& sender, const T
 using TProgressEvent = std::function<void(TCustomFFmpegVCL& sender, PProgressInfo AProgressInfo)>;
 using TTerminateEvent = std::function<void(TCustomFFmpegVCL& sender, const TTerminateInfo& ATerminateInfo)>;
 
+// The engine component: its tasks, their runs and the events of both.
 class TCustomFFmpegVCL {
 public:
     TCustomFFmpegVCL();
@@ -63,7 +64,8 @@ public:
     TCustomFFmpegVCL(const TCustomFFmpegVCL&) = delete;
     TCustomFFmpegVCL& operator=(const TCustomFFmpegVCL&) = delete;
 
-    // Checks and binds the FFmpeg libraries; false with LastErrMsg.
+    // Checks and binds the FFmpeg libraries; false with LastErrMsg. The
+    // libraries are the linked ones: the folder is not searched.
     bool LoadLibraries(const std::string& folder);
 
     // Guarded operations (std::runtime_error "Cannot %s while working.").

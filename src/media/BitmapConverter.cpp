@@ -16,21 +16,6 @@ namespace {
 // Bicubic, as the preview has always used.
 constexpr int kScaleFlags = SWS_BICUBIC;
 
-// The deprecated full-range "J" formats become their plain twins plus a full
-// range, which is how the scaler wants them.
-AVPixelFormat PlainFormat(AVPixelFormat fmt, bool* fullRange)
-{
-    *fullRange = true;
-    switch (fmt) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: *fullRange = false; return fmt;
-    }
-}
-
 }  // namespace
 
 void BitmapConverter::SwsFree::operator()(SwsContext* c) const

@@ -6,6 +6,7 @@
 
 namespace quorvia {
 
+// Every engine failure, with its message text.
 class FFmpegException : public std::runtime_error {
 public:
     explicit FFmpegException(const std::string& message) : std::runtime_error(message) {}

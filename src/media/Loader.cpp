@@ -89,7 +89,6 @@ std::string DlError()
 
 struct TFFmpegLoader::Impl {
     mutable std::mutex lock;
-    std::string folder;
     std::string lastError;
     std::array<bool, kKindCount> loaded{};
     std::map<TLibraryKind, int> majorOverride;
@@ -238,19 +237,6 @@ std::string TFFmpegLoader::LastError() const
 {
     std::lock_guard lock(d->lock);
     return d->lastError;
-}
-
-std::string TFFmpegLoader::LibraryFolder() const
-{
-    std::lock_guard lock(d->lock);
-    return d->folder;
-}
-
-void TFFmpegLoader::SetLibraryFolder(const std::string& folder)
-{
-    // Kept for callers; the linked libraries are not looked up in it.
-    std::lock_guard lock(d->lock);
-    d->folder = folder;
 }
 
 void TFFmpegLoader::SetAfterFormatLoaded(std::function<void()> action)

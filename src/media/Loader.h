@@ -18,6 +18,7 @@ using TLibrarySet = std::set<TLibraryKind>;
 const TLibrarySet& EngineLibraries();
 const TLibrarySet& PlayerLibraries();
 
+// Binds the media libraries once for the process and checks their versions.
 class TFFmpegLoader {
 public:
     TFFmpegLoader(const TFFmpegLoader&) = delete;
@@ -31,8 +32,6 @@ public:
     void Unload(const TLibrarySet& set);
 
     std::string LastError() const;
-    std::string LibraryFolder() const;
-    void SetLibraryFolder(const std::string& folder);
 
     // Hook run once after avformat is bound (the name protocol registers here);
     // runs at once when avformat is already loaded. Each hook set runs once.

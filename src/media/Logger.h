@@ -30,6 +30,7 @@ struct TLogInfo {
 using TLogEvent = std::function<void(const void* sender, uint32_t threadId, TLogLevel level,
                                      const std::string& msg)>;
 
+// The process-wide logger of the engine, the prober, the player and the libraries.
 class TFFLogger {
 public:
     TFFLogger(const TFFLogger&) = delete;

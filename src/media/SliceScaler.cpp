@@ -22,6 +22,19 @@ void KeepBytes(void*, uint8_t*) {}
 
 }  // namespace
 
+AVPixelFormat PlainFormat(AVPixelFormat fmt, bool* fullRange)
+{
+    *fullRange = true;
+    switch (fmt) {
+    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
+    default: *fullRange = false; return fmt;
+    }
+}
+
 SwsContext* MakeSliceScaler(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int dstWidth, int dstHeight,
                                AVPixelFormat dstFormat, int flags)
 {

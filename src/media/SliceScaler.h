@@ -14,6 +14,11 @@ namespace quorvia {
 
 class BgrPicture;
 
+// The deprecated full-range "J" formats become their plain twins plus a full
+// range (*fullRange), which is how the scaler wants them; other formats come
+// back unchanged with *fullRange false.
+AVPixelFormat PlainFormat(AVPixelFormat fmt, bool* fullRange);
+
 // A context for this geometry whose work is sliced over all cores ("threads"
 // automatic), owned by the caller (sws_freeContext); null when the formats or
 // sizes cannot be converted.

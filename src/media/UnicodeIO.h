@@ -20,6 +20,7 @@ extern "C" {
 
 namespace quorvia {
 
+// A file opened by its UTF-8 name for the libraries to read or write.
 class TUnicodeIO {
 public:
     ~TUnicodeIO();

@@ -98,7 +98,7 @@ TEST(GenericOptions, MediaFlagsChooseTheTemplates)
 TEST(GenericOptions, RejectedValuesAreReportedThroughTheLibraryLog)
 {
     FFLogger().InstallLibraryCallback();
-    LogCapture log;
+    LogCapture log(llDebug);
     TCustomFFmpeg task;
     EXPECT_FALSE(task.SetGenericOption("g", "abc"));
     EXPECT_TRUE(log.Contains("Invalid value \"abc\" for option \"g\"")) << "missing library log line";

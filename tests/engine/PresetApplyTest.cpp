@@ -36,7 +36,7 @@ void WriteFile(const std::string& path, const std::string& text)
 std::vector<std::string> SkippedLines(const std::string& preset)
 {
     TCustomFFmpeg task;
-    LogCapture log;
+    LogCapture log(llDebug);
     task.ApplyPreset("vpre", preset);
     std::vector<std::string> skipped;
     const std::string prefix = preset + ": Option not supported by the installed libraries, line skipped: \"";

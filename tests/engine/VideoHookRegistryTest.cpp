@@ -65,7 +65,7 @@ TEST(VideoHookRegistry, SplitsTheOptionText)
 
 TEST(VideoHookRegistry, RegistrationResults)
 {
-    TLogCapture log;
+    LogCapture log;
     ASSERT_TRUE(FFLoader().Load(EngineLibraries()));
     struct TCase {
         const char* Name;

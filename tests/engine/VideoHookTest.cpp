@@ -98,7 +98,7 @@ TEST(VideoHook, UnchangedFramesAreEncodedAsWithoutHook)
          0},
     };
     for (const TCase& c : cases) {
-        TLogCapture log;
+        LogCapture log;
         int calls = 0;
         const std::string out = dir.file(std::string(c.Name) + ".mp4");
         const TJobResult r = RunJob(HookJob(in, out, [&](TCustomFFmpeg& t, THookInfo& info) {
@@ -120,7 +120,7 @@ TEST(VideoHook, DeinterlacedFramesAllReachTheHookAndTheOutput)
     const std::string in = FixturePath(Fixture::Mp4);
     const std::string out = dir.file("deinterlaced.mp4");
     std::vector<THookCall> calls;
-    TLogCapture log;
+    LogCapture log;
     const TJobResult r = RunJob(HookJob(
         in, out,
         [&calls](TCustomFFmpeg&, THookInfo& info) {

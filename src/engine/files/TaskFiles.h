@@ -48,6 +48,7 @@ using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 struct EncoderContextDeleter { void operator()(AVCodecContext* p) const; };
 using EncoderContextPtr = std::unique_ptr<AVCodecContext, EncoderContextDeleter>;
 
+// One stream of an opened input file.
 struct TInputStream {
     int FileIndex = 0;
     int Index = 0;                     // stream index within the file
@@ -62,6 +63,7 @@ struct TInputStream {
     CodecContextPtr DecoderContext;
 };
 
+// One opened input file of a task.
 class TInputFile {
 public:
     explicit TInputFile(std::string fileName);
@@ -89,6 +91,7 @@ private:
     InputContextPtr context_;
 };
 
+// One stream of a created output file.
 struct TOutputStream {
     int Index = 0;  // stream index within the file
     AVStream* Stream = nullptr;
@@ -107,6 +110,7 @@ struct TOutputStream {
     std::vector<TBitstreamFilterSpec> BitstreamFilters;
 };
 
+// One created output file of a task.
 class TOutputFile {
 public:
     // Allocates the muxer context for format with the name the libraries
@@ -138,6 +142,7 @@ private:
     AVFormatContext* context_ = nullptr;
 };
 
+// The inputs and outputs of one task.
 class TTaskFiles {
 public:
     TTaskFiles();

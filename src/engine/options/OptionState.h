@@ -129,6 +129,7 @@ struct TGenericTemplates {
     void* Object(TGenericTemplate which) const;
 };
 
+// Every option value of one task, as the option vocabulary sets it.
 struct TOptionState {
     TOptionState();
     ~TOptionState();

@@ -60,12 +60,6 @@ void TManualResetEvent::Reset()
     signalled_ = false;
 }
 
-bool TManualResetEvent::IsSet() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return signalled_;
-}
-
 void TManualResetEvent::Wait()
 {
     std::unique_lock<std::mutex> lock(mutex_);

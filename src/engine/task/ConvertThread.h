@@ -49,7 +49,6 @@ public:
     explicit TManualResetEvent(bool signalled) : signalled_(signalled) {}
     void Set();
     void Reset();
-    bool IsSet() const;
     void Wait();
     // True when signalled within the time.
     bool WaitFor(std::chrono::milliseconds timeout);
@@ -60,6 +59,7 @@ private:
     bool signalled_;
 };
 
+// Where a paused worker waits.
 class TPauseGate {
 public:
     // The worker stops at its next safe point.
@@ -83,6 +83,7 @@ private:
     bool holding_ = false;  // guarded by mutex_
 };
 
+// The worker thread that runs one task.
 class TConvertThread {
 public:
     TConvertThread(TCustomFFmpeg& task, TThreadPriority priority);
@@ -107,6 +108,7 @@ private:
     std::atomic<std::thread::id> id_{};  // stored by the thread itself, first thing
 };
 
+// A short-lived thread that announces the end of a task that never ran.
 class TDoTerminateThread {
 public:
     explicit TDoTerminateThread(TCustomFFmpeg& task);

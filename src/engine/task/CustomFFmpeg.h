@@ -1,19 +1,21 @@
 #pragma once
-// TCustomFFmpeg: one conversion task. For now it owns the task's option
-// state and the option vocabulary (dispatcher, option text, generic options,
-// presets, targets); input/output files, the worker thread and the run are
-// added by the later engine pieces.
+// TCustomFFmpeg: one conversion task: its option state, its inputs and
+// outputs, and its run (worker thread, pause gate, stop, end announcement).
 //
-// Hooks that later pieces fill (virtual, so they can be overridden by the
-// classes that own files; tests may override them too):
-//   - InputFileCount / OutputFileCount: 0 until files exist;
-//   - InputVideoFrameRates: the frame rates of the opened inputs' video
-//     streams for target norm detection; empty until inputs can be opened;
+// The option vocabulary (dispatcher, option text, generic options, presets,
+// targets) lives in options/, opening inputs and creating outputs in files/,
+// the transcode in transcode/, the threads and run control here.
+//
+// Virtual so that tests and owning classes can stand in for them:
+//   - InputFileCount / OutputFileCount, InputVideoFrameRates: what the
+//     opened files hold (target norm detection reads the frame rates);
 //   - NewVideoStream / NewAudioStream / NewSubtitleStream: options
-//     "newvideo", "newaudio", "newsubtitle"; without an output file they fail
-//     with "At least one output file must be specified".
-// The "vhook" option goes through an IVideoHookRegistry; the default one
-// refuses every hook.
+//     "newvideo", "newaudio", "newsubtitle" add a stream to the latest
+//     output; without an output file they fail with "At least one output
+//     file must be specified";
+//   - Cleanup: releases the files at the end of a run.
+// The "vhook" option goes through an IVideoHookRegistry: the video path's
+// registry, which loads hook libraries, unless one is set in its place.
 //
 // Threads: options are set on the caller's thread while the task is idle.
 #include <memory>
@@ -43,12 +45,14 @@ public:
     virtual void Clear() {}
 };
 
-// Refuses every hook (a task that must not load libraries).
+// Refuses every hook (a task that must not load libraries; what
+// SetVideoHookRegistry(nullptr) installs).
 class TRefusingVideoHookRegistry : public IVideoHookRegistry {
 public:
     bool Add(const std::string&) override { return false; }
 };
 
+// One conversion task: its options, inputs, outputs and run.
 class TCustomFFmpeg {
 public:
     TCustomFFmpeg();
@@ -176,9 +180,8 @@ protected:
     void Shutdown();
 
     // "newvideo", "newaudio", "newsubtitle": add a stream of that kind to the
-    // latest output file. Without output file: "At least one output file must
-    // be specified"; with one, this base does nothing (output creation
-    // overrides these).
+    // latest output file (OutputCreation.cpp). Without output file: "At least
+    // one output file must be specified".
     virtual void NewVideoStream();
     virtual void NewAudioStream();
     virtual void NewSubtitleStream();

@@ -170,6 +170,7 @@ struct TOutputStream {
 
 // ---------------------------------------------------------------------------
 
+// One run of a task's transcode: the streams, the loop's state, the counters.
 class TTranscoder {
 public:
     TTranscoder(TCustomFFmpeg& task, TTaskFiles& files);

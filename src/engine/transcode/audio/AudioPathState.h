@@ -79,7 +79,7 @@ void ConverterLayout(const AVChannelLayout& in, AVChannelLayout& out);
 // through the FIFO.
 bool FrameBased(const AVCodecContext* enc);
 
-// AudioConvert.cpp. Steps 2-4: makes or replaces the resampler or the
+// AudioConvert.cpp. Makes or replaces the resampler or the
 // sample-format converter for the decoded frame's format; returns the one to
 // use, or null when the samples pass as they are.
 SwrContext* PrepareConversion(TOutputStream& ost, TAudioStreamState& st, const AVFrame* decoded);
@@ -106,7 +106,9 @@ void EncodeFifoFrames(TTranscoder& tr, TOutputStream& ost, TAudioStreamState& st
 // Encodes frame (count samples) at ost.SyncOpts and writes its packets.
 void EncodeSamples(TTranscoder& tr, TOutputStream& ost, TAudioStreamState& st, AVFrame* frame, int count);
 
-// AudioSync.cpp. Step 5 with its effects on ist, the resampler and the log.
+// AudioSync.cpp. Keeps audio in step with the clock ("async"): fills silence,
+// drops samples or sets the resampler's compensation, with the effects on ist
+// and the log.
 // Returns false when every sample was dropped.
 struct TSyncResult {
     int64_t Fill = 0;

@@ -15,6 +15,7 @@ extern "C" {
 
 namespace quorvia::transcode {
 
+// Reusable picture buffers of the video path.
 class TPicturePool {
 public:
     // Gives `frame` (unreferenced first) writable planes for the format and

@@ -28,20 +28,6 @@ namespace quorvia::transcode {
 
 namespace {
 
-// The full-range "J" formats as the scaler wants them: plain format + full range.
-AVPixelFormat PlainFormat(AVPixelFormat fmt, bool* fullRange)
-{
-    *fullRange = true;
-    switch (fmt) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: *fullRange = false; return fmt;
-    }
-}
-
 // Sets the RGB -> YUV matrix and range of the frame, the inverse of what the
 // conversion to BGR used, so an unchanged picture comes back as it went out.
 void MatchColourSetup(TVideoPathState& path, const AVFrame* frame, AVPixelFormat plain, bool jFormat)

@@ -141,6 +141,4 @@ void TVideoHookRegistry::Clear()
     nodes_.clear();
 }
 
-std::unique_ptr<IVideoHookRegistry> MakeVideoHookRegistry() { return std::make_unique<TVideoHookRegistry>(); }
-
 }  // namespace quorvia::transcode

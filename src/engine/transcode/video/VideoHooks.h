@@ -20,6 +20,7 @@ namespace quorvia::transcode {
 // most 64 words are kept.
 std::vector<std::string> SplitVideoHookArgs(const std::string& text);
 
+// Loads "vhook" libraries and runs their entry points on each frame.
 class TVideoHookRegistry : public IVideoHookRegistry {
 public:
     static constexpr int kMaxWords = 64;

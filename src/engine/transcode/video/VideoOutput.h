@@ -79,12 +79,5 @@ int DoVideoOut(TTranscoder& tr, TOutputStream& ost, TInputStream& ist, AVFrame* 
 // Afterwards the encoder accepts no input; a second call does nothing.
 void FlushVideoEncoder(TTranscoder& tr, TOutputStream& ost);
 
-// The "vhook" registry (VideoHooks.h, TVideoHookRegistry): loads shared
-// objects with dlopen (once per process) and calls their Configure/Process/
-// Release entry points (VideoHookApi.h). The task must hold this registry
-// for "vhook" frames to be processed; its destructor (or Clear) releases
-// the hooks.
-std::unique_ptr<IVideoHookRegistry> MakeVideoHookRegistry();
-
 }  // namespace transcode
 }  // namespace quorvia

@@ -54,6 +54,10 @@ std::string ArgsFor(Fixture f)
     case Fixture::SixChannel:
         return v + "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 "
                    "-c:v mpeg4 -q:v 5 -c:a aac -ac 6 -ar 48000 -shortest";
+    case Fixture::LongGop:
+        return "-f lavfi -i testsrc2=size=176x144:rate=25:duration=3 "
+               "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 "
+               "-c:v libx264 -preset veryfast -bf 2 -g 250 -pix_fmt yuv420p -c:a aac -ac 2 -shortest";
     default:
         return {};
     }
@@ -71,6 +75,7 @@ const char* NameOf(Fixture f)
     case Fixture::ZeroByte: return "zero.mp4";
     case Fixture::Truncated: return "truncated.mp4";
     case Fixture::TextAsMp4: return "text.mp4";
+    case Fixture::LongGop: return "longgop.mp4";
     }
     return "unknown";
 }

@@ -18,6 +18,7 @@ enum class Fixture {
     ZeroByte,    // empty file named .mp4
     Truncated,   // the Mp4 fixture cut at 60 %
     TextAsMp4,   // a text file named .mp4
+    LongGop,     // 3 s 176x144 25 fps H.264 with B-frames and one key frame (at 0) + AAC stereo 44.1 kHz, MP4
 };
 
 // Path of the fixture, making it first when needed. Fails the test (throws)

@@ -64,7 +64,7 @@ int TemplateStrictness(const TOptionState& s, TGenericTemplate which)
     return t ? t->strict_std_compliance : FF_COMPLIANCE_NORMAL;
 }
 
-// Steps 7: only the streams of the chosen program stay.
+// "programid": only the streams of the chosen program stay.
 bool SelectProgram(AVFormatContext* ctx, int programId)
 {
     for (unsigned i = 0; i < ctx->nb_streams; ++i) ctx->streams[i]->discard = AVDISCARD_ALL;
@@ -96,7 +96,7 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
     TOptionState& s = State;
     const std::string shownName = FromLibraryName(fileName);
 
-    // Step 1: forced demuxer.
+    // A demuxer forced with "f" is used once and then forgotten.
     const AVInputFormat* forcedFormat = nullptr;
     if (!s.PendingFormat.empty()) {
         const std::string name = s.PendingFormat;
@@ -123,16 +123,17 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         return false;
     }
 
-    // Step 2. The context reads through io, so io is released after it.
+    // The context reads through io, so io is released after it.
     std::unique_ptr<TUnicodeIO> io;
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) throw FFmpegException(msg::FormatContextAllocFailed);
     InputContextPtr ctx(raw);
 
-    // Step 3.
+    // Raw, image-sequence and device settings as private demuxer options.
     DictionaryPtr options = DemuxerOptions(*this, s);
 
-    // Step 4: forced decoders; the first failure ends the opening.
+    // Decoders forced with "vcodec", "acodec", "scodec"; the first that
+    // cannot be used ends the opening.
     TForcedDecoders forced;
     if (!CheckCodec(s.VideoCodecName, AVMEDIA_TYPE_VIDEO, false, TemplateStrictness(s, gtVideo), forced.Video,
                     s.LastError, this) ||
@@ -148,11 +149,11 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
     ctx->subtitle_codec_id = forced.Subtitle.Id;
     ctx->subtitle_codec = forced.Subtitle.Codec;
 
-    // Step 5.
+    // Reads must not block on live sources; "pgmyuv" forces that decoder.
     ctx->flags |= AVFMT_FLAG_NONBLOCK;
     if (s.PgmYuvFormat) ctx->video_codec_id = AV_CODEC_ID_PGMYUV;
 
-    // Step 6.
+    // A name the libraries cannot open themselves goes through our own I/O.
     if (IsUnicodeName(libraryName)) {
         int error = 0;
         io = OpenUnicodeIO(libraryName, AVIO_FLAG_READ, &error);
@@ -176,7 +177,8 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         ctx.reset(raw);
     }
 
-    // Step 7.
+    // "programid": the other programs' streams are discarded; the id is
+    // used once.
     if (s.ProgramID != 0) {
         if (!SelectProgram(ctx.get(), s.ProgramID)) {
             s.LastError = msg::ProgramIdNotFound;
@@ -185,7 +187,8 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         s.ProgramID = 0;
     }
 
-    // Step 9 (step 8, the input loop, went into the demuxer options).
+    // Stream parameters, under the codec lock like every codec search (the
+    // input loop is a demuxer option).
     int ret;
     {
         std::lock_guard<std::mutex> lock(CodecLock());
@@ -197,17 +200,19 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         return false;
     }
 
-    // Step 10.
+    // "ss": seek to the start time (after the file's own start), used once.
     int64_t position = s.StartTime;
     if (ctx->start_time != AV_NOPTS_VALUE) position += ctx->start_time;
-    if (s.StartTime != 0) {
+    const bool seeked = s.StartTime != 0;
+    if (seeked) {
         if (av_seek_frame(ctx.get(), -1, position, AVSEEK_FLAG_BACKWARD) < 0 && s.Verbose > 0)
             FFLogger().LogFmt(this, llVerbose, msg::CouldNotSeek, shownName.c_str(),
                               static_cast<double>(position) / AV_TIME_BASE);
         s.StartTime = 0;
     }
 
-    // Step 11.
+    // One entry per stream: its decoder context, the option templates
+    // applied, and what the option state learns from it (size, rate, format).
     const int fileIndex = Files.InputCount();
     auto file = std::make_unique<TInputFile>(fileName);
     std::vector<TInputStream> streams;
@@ -289,17 +294,20 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         streams.push_back(std::move(entry));
     }
 
-    // Step 12.
+    // The longest input sets the total duration the progress reports use.
     if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > s.TotalDuration) s.TotalDuration = ctx->duration;
 
-    // Step 13.
+    // Time offset of the file's timestamps: "itsoffset", and the seek unless
+    // "copyts" keeps the timestamps as they are.
     file->FileTsOffset = s.CopyTimestamps ? s.InputTsOffset : s.InputTsOffset - position;
+    file->SeekPosition = seeked ? position : AV_NOPTS_VALUE;
     file->LoopInput = s.LoopInput;
 
-    // Step 14.
+    // The stream list to the library log, as the command-line tool shows it.
     if (s.Verbose >= 0) av_dump_format(ctx.get(), fileIndex, ctx->url, 0);
 
-    // Step 15 (the names and the channel are released by `consume`).
+    // The task keeps the file (the forced codec names and the channel are
+    // released by `consume`).
     file->Adopt(std::move(ctx), std::move(io));
     file->Streams = std::move(streams);
     Files.AddInput(std::move(file));

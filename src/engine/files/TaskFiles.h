@@ -80,6 +80,9 @@ public:
 
     // Added to the file's time stamps (microseconds).
     int64_t FileTsOffset = 0;
+    // Where the input seek asked the file to start, in the file's own
+    // microseconds (start time included); AV_NOPTS_VALUE when not seeked.
+    int64_t SeekPosition = AV_NOPTS_VALUE;
     // The option state's LoopInput when the file was opened.
     bool LoopInput = false;
     // One entry per stream of the file, in stream order.

@@ -365,7 +365,7 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join)
 {
     TOptionState& s = State;
 
-    // Step 1.
+    // A joined output takes every input: no second output then.
     if (Files.Join) {
         s.LastError = msg::CannotJoinMore;
         return -1;
@@ -378,10 +378,10 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join)
     if (const int input = Files.FindInputFile(fileName); input >= 0)
         throw FFmpegException(StrFormat(msg::OutputIsInput, fileName.c_str(), input));
 
-    // Step 2.
+    // "vf" given: the video goes through a filter graph.
     Files.UseFilters = !s.VideoFilters.empty();
 
-    // Steps 3-5.
+    // The muxer: forced with "f" (used once), else guessed from the name.
     const std::string libraryName = ToLibraryName(fileName);
     const AVOutputFormat* format = nullptr;
     if (!s.PendingFormat.empty()) {
@@ -402,10 +402,8 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join)
     auto file = std::make_unique<TOutputFile>(fileName, libraryName, format);
     AVFormatContext* oc = file->Context();
 
-    // Step 6 (reading the stream layout from a streaming server) has no
-    // counterpart: the installed libraries have no "ffm" format.
-
-    // Step 7.
+    // Which kinds of stream the output gets: what the muxer takes by
+    // default, stream copy, or a codec asked for.
     bool video = s.VideoStreamCopy || (format->video_codec != AV_CODEC_ID_NONE && !CoverPictureOnly(format)) ||
                  (s.VideoCodecName && !s.VideoCodecName->empty());
     bool audio = s.AudioStreamCopy || format->audio_codec != AV_CODEC_ID_NONE ||
@@ -413,7 +411,7 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join)
     bool subtitle = s.SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE ||
                     (s.SubtitleCodecName && !s.SubtitleCodecName->empty());
 
-    // Step 8.
+    // ... and only kinds the inputs have.
     if (Files.InputCount() > 0) {
         bool hasVideo = false, hasAudio = false, hasSubtitle = false;
         const int inputs = join ? 1 : Files.InputCount();
@@ -434,12 +432,12 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join)
         subtitle &= hasSubtitle;
     }
 
-    // Step 9.
+    // "an", "vn", "sn" win over everything.
     if (s.AudioDisable) audio = false;
     if (s.VideoDisable) video = false;
     if (s.SubtitleDisable) subtitle = false;
 
-    // Step 10.
+    // The streams, each configured from the option state.
     const struct {
         bool Wanted;
         void (TCustomFFmpeg::*Create)(TOutputFile&);
@@ -459,37 +457,38 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join)
         }
     }
 
-    // Step 11. The context has no time stamp field any more; the muxers
-    // write the "creation_time" tag instead.
+    // "timestamp" and "metadata"; the muxers write the time as the
+    // "creation_time" tag.
     if (s.RecordTimestamp != 0) av_dict_set(&oc->metadata, "creation_time", IsoTime(s.RecordTimestamp).c_str(), 0);
     for (auto it = s.Metadata.rbegin(); it != s.Metadata.rend(); ++it)
         av_dict_set(&oc->metadata, it->first.c_str(), it->second.c_str(), 0);
     s.Metadata.clear();
 
-    // Step 13.
+    // An image-sequence muxer needs a number pattern in the name.
     if ((format->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(oc->url)) {
         s.LastError = LibraryErrorText(FromLibraryName(fileName), AVERROR(EDOM));
         return -1;
     }
 
-    // Step 14.
+    // The file is opened now, so a name that cannot be written fails here.
     if (const int ret = file->OpenForWriting(); ret < 0) {
         s.LastError = LibraryErrorText(FromLibraryName(fileName), ret);
         return -1;
     }
 
-    // Step 16 (step 15, the muxer parameter record, is gone). Preload and
-    // output loop are private options of the muxers that have them.
+    // Muxer settings; preload and output loop are private options of the
+    // muxers that have them.
     av_opt_set_int(oc, "preload", static_cast<int64_t>(s.MuxPreload * 1000000), AV_OPT_SEARCH_CHILDREN);
     oc->max_delay = static_cast<int>(s.MuxMaxDelay * 1000000);
     av_opt_set_int(oc, "loop", s.LoopOutput, AV_OPT_SEARCH_CHILDREN);
     oc->flags |= AVFMT_FLAG_NONBLOCK;
     ApplyGenericOptions(oc, gtFormat, GenericOutputFormat);
 
-    // Step 17.
+    // Stream ids ("streamid") apply to this output only.
     s.StreamIdMap.fill(0);
 
-    // Steps 12 and 18.
+    // The task keeps the file; a joined output gets one slot per input and
+    // the inputs' durations add up to the total.
     const int slot = Files.AddOutput(std::move(file)) - 1;
     if (join && Files.InputCount() > 1) {
         Files.Join = true;

@@ -107,7 +107,10 @@ void KeepJoinContinuous(TTranscoder& tr, TInputFile& in, const TInputStream& ist
     }
 }
 
-// Steps 6-11 for one read packet; false when decoding failed (no report then).
+// One read packet: the file's time offset and "itsscale" applied, timestamp
+// jumps of discontinuous formats smoothed out, joined files kept continuous,
+// the recording time checked, then decoded or copied and written. False when
+// decoding failed (no report then).
 bool HandlePacket(TTranscoder& tr, int file, AVPacket* pkt)
 {
     TInputFile& in = tr.InputFiles[file];

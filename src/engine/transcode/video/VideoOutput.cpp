@@ -72,7 +72,7 @@ bool MakeCropView(AVFrame* view, const AVFrame* src, int top, int left, int widt
     return true;
 }
 
-// Step 5: a frame whose size or format differs from what the scaler or the
+// A frame whose size or format differs from what the scaler or the
 // graph was made for rebuilds them with proportional crop bands.
 void CheckFrameGeometry(TTranscoder& tr, TOutputStream& ost, const TInputStream& ist, const AVFrame* frame)
 {
@@ -122,8 +122,9 @@ void CheckFrameGeometry(TTranscoder& tr, TOutputStream& ost, const TInputStream&
     }
 }
 
-// Steps 2-7 for one picture at syncTime seconds; cropping and scaling only
-// without a filter graph (the graph did both).
+// One picture at syncTime seconds: how many times it is written (dropped,
+// once or duplicated for the frame rate), then cropped, scaled and encoded;
+// cropping and scaling only without a filter graph (the graph did both).
 int OutputPicture(TTranscoder& tr, TOutputStream& ost, TInputStream& ist, const AVFrame* picture, double syncTime)
 {
     const int frames = DecideFrames(tr, ost, syncTime);

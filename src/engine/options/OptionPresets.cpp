@@ -11,6 +11,7 @@
 #include "media/FFmpegException.h"
 #include "media/Logger.h"
 #include "engine/options/OptionPresetTable.h"
+#include "engine/options/OptionValues.h"
 #include "engine/options/PresetMessages.h"
 #include "media/TextFormat.h"
 
@@ -22,31 +23,6 @@ extern "C" {
 namespace quorvia {
 
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Trim(const std::string& s)
-{
-    size_t begin = 0, end = s.size();
-    while (begin < end && IsBlank(s[begin])) ++begin;
-    while (end > begin && IsBlank(s[end - 1])) --end;
-    return s.substr(begin, end - begin);
-}
-
-std::string NormaliseLineBreaks(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // The whole file as preset text; nothing when no regular file can be read.
 std::optional<std::string> ReadPresetFile(const std::string& name)
@@ -77,9 +53,9 @@ std::string LowerAscii(std::string s)
 bool NamesVanishedFlag(const std::string& key, const std::string& value)
 {
     const AVClass* cls = avcodec_get_class();
-    const AVOption* option = av_opt_find(&cls, Trim(key).c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
+    const AVOption* option = av_opt_find(&cls, TrimText(key).c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
     if (!option || option->type != AV_OPT_TYPE_FLAGS || !option->unit) return false;
-    const std::string flags = Trim(value);
+    const std::string flags = TrimText(value);
     size_t pos = 0;
     while (pos < flags.size()) {
         if (flags[pos] == '+' || flags[pos] == '-') ++pos;
@@ -98,12 +74,12 @@ bool NamesVanishedFlag(const std::string& key, const std::string& value)
 std::vector<std::string> PresetTextLines(const std::string& text)
 {
     std::vector<std::string> lines;
-    const std::string all = NormaliseLineBreaks(Trim(text));
+    const std::string all = NormaliseLineBreaks(TrimText(text), false);
     size_t pos = 0;
     while (pos <= all.size()) {
         size_t lf = all.find('\n', pos);
         if (lf == std::string::npos) lf = all.size();
-        std::string line = Trim(all.substr(pos, lf - pos));
+        std::string line = TrimText(all.substr(pos, lf - pos));
         pos = lf + 1;
         if (!line.empty()) lines.push_back(std::move(line));
     }

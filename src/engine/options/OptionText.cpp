@@ -11,27 +11,6 @@ namespace quorvia {
 
 namespace {
 
-// CR LF, CR, LF and the literal "<CRLF>" all become LF (one pass: the
-// literal holds no line break, so the order of the two rules does not matter).
-std::string NormaliseLineBreaks(const std::string& text)
-{
-    static constexpr std::string_view kCrLf = "<CRLF>";
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (std::string_view(text).substr(i, kCrLf.size()) == kCrLf) {
-            out += '\n';
-            i += kCrLf.size() - 1;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // Handled when an output record is applied, never here.
 bool SkippedName(const std::string& name)
 {
@@ -51,7 +30,7 @@ bool CodecSelectionName(const std::string& name)
 std::vector<TOptionLine> SplitOptionText(const std::string& text)
 {
     std::vector<TOptionLine> lines;
-    const std::string rest = NormaliseLineBreaks(TrimText(text));
+    const std::string rest = NormaliseLineBreaks(TrimText(text), true);
     size_t start = 0;
     while (start < rest.size()) {
         size_t end = rest.find('\n', start);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 extern "C" {
 #include <libavutil/parseutils.h>
@@ -112,6 +113,25 @@ std::string TrimText(const std::string& text)
     while (b < e && IsBlank(text[b])) ++b;
     while (e > b && IsBlank(text[e - 1])) --e;
     return text.substr(b, e - b);
+}
+
+std::string NormaliseLineBreaks(const std::string& text, bool crlfLiteral)
+{
+    static constexpr std::string_view kCrLf = "<CRLF>";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (crlfLiteral && std::string_view(text).substr(i, kCrLf.size()) == kCrLf) {
+            out += '\n';
+            i += kCrLf.size() - 1;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 bool OptionBool(const std::string& value) { return value != "0"; }

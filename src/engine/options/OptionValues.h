@@ -69,4 +69,8 @@ std::optional<TBitstreamFilterSpec> ParseBitstreamFilter(const std::string& valu
 // Leading and trailing blanks (spaces and control characters) removed.
 std::string TrimText(const std::string& text);
 
+// CR LF and CR become LF; with crlfLiteral the text "<CRLF>" does too (option
+// text from a window may carry its line breaks that way; preset text keeps it).
+std::string NormaliseLineBreaks(const std::string& text, bool crlfLiteral);
+
 }  // namespace quorvia

@@ -200,6 +200,13 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         return false;
     }
 
+    // A start past the known end would convert nothing and still end as done.
+    if (s.StartTime > 0 && ctx->duration > 0 && s.StartTime >= ctx->duration) {
+        s.LastError = StrFormat(msg::StartBeyondEnd, shownName.c_str(), static_cast<double>(s.StartTime) / AV_TIME_BASE,
+                                static_cast<double>(ctx->duration) / AV_TIME_BASE);
+        return false;
+    }
+
     // "ss": seek to the start time (after the file's own start), used once.
     int64_t position = s.StartTime;
     if (ctx->start_time != AV_NOPTS_VALUE) position += ctx->start_time;

@@ -10,6 +10,7 @@ extern "C" {
 #include "engine/task/CustomFFmpeg.h"
 #include "media/FFmpegException.h"
 #include "media/Loader.h"
+#include "engine/transcode/SetupSteps.h"
 #include "media/Logger.h"
 #include "engine/transcode/TranscodeState.h"
 #include "engine/transcode/video/VideoOutput.h"
@@ -75,6 +76,7 @@ void TTranscoder::Run()
     Setup();
     Loop();
     Close();
+    CheckMediaWritten(*this);
 }
 
 bool TTranscoder::StopRequested() const { return Control.StopRequested.load(std::memory_order_relaxed); }

@@ -31,12 +31,12 @@ enum TShape {
     shNote,          // music note
 };
 
-struct TIconSpec {
+struct TIconLook {
     TShape Shape;
     QRgb Colour;
 };
 
-constexpr TIconSpec kIcons[] = {
+constexpr TIconLook kIcons[] = {
     {shPlayerWheel, 0x6F7C8A},  // 0 Apple iPod
     {shPhone, 0x2F3A45},        // 1 Apple iPhone
     {shTv, 0x3B3F46},           // 2 Apple TV
@@ -80,10 +80,10 @@ void Screen(QPainter& p, const QRectF& r)
     p.drawRect(r);
 }
 
-void Draw(QPainter& p, const TIconSpec& spec)
+void Draw(QPainter& p, const TIconLook& look)
 {
-    const QColor c(spec.Colour);
-    switch (spec.Shape) {
+    const QColor c(look.Colour);
+    switch (look.Shape) {
     case shPlayerWheel:
         Body(p, QRectF(5.5, 1.5, 9, 17), c, 2);
         Screen(p, QRectF(7, 3, 6, 5));

@@ -1,0 +1,65 @@
+#include "player/AudioSystem.h"
+
+#include <SDL2/SDL.h>
+#include <cstring>
+#include <mutex>
+
+#include "engine/Logger.h"
+#include "player/PlayerMessages.h"
+
+namespace quorvia {
+
+namespace {
+std::mutex gLock;
+int gUsers = 0;
+}  // namespace
+
+const char* AudioDriverName(TAudioDriver driver)
+{
+    switch (driver) {
+    case adDirectSound: return "pulseaudio";
+    case adWaveOut: return "alsa";
+    default: return "";
+    }
+}
+
+bool AcquireAudioSystem(TAudioDriver driver, const void* logSender, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    if (gUsers == 0) {
+        const char* name = AudioDriverName(driver);
+        // A normal-priority hint: an SDL_AUDIODRIVER set by the user still wins.
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, *name ? name : nullptr);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+            const std::string first = SDL_GetError();
+            FFLogger().LogFmt(logSender, llWarning, msg::player::AudioFallbackToDummy, name, first.c_str());
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+            const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            if (!ok) {
+                error = SDL_GetError();
+                return false;
+            }
+        }
+        const char* current = SDL_GetCurrentAudioDriver();
+        FFLogger().LogFmt(logSender, llDebug, msg::player::UsingAudioDriver, current ? current : "");
+    }
+    ++gUsers;
+    return true;
+}
+
+void ReleaseAudioSystem()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    if (gUsers > 0 && --gUsers == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool FallBackToDummyAudio()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    const char* current = SDL_GetCurrentAudioDriver();
+    if (current && std::strcmp(current, "dummy") == 0) return false;
+    return SDL_AudioInit("dummy") == 0;
+}
+
+}  // namespace quorvia

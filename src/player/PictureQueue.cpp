@@ -21,6 +21,9 @@ namespace {
 constexpr double kMaxFrameDelay = 10.0;
 constexpr double kMinSyncThreshold = 0.01;
 constexpr double kNoSyncDistance = 10.0;
+// Share of a small offset taken back per picture. Offsets below the threshold
+// would otherwise stay for the whole playback (up to a frame's duration).
+constexpr double kSyncNudge = 0.25;
 
 FramePtr NewPicture(int width, int height)
 {
@@ -105,6 +108,8 @@ double TargetTime(TPlaybackState& s, double time)
                 delay = 0;  // the video is late: show at once
             else if (diff >= threshold)
                 delay = 2 * delay;  // the video is early: wait twice as long
+            else
+                delay = std::max(0.0, delay + diff * kSyncNudge);
         }
     }
     s.FrameTimer += delay;
@@ -115,8 +120,9 @@ double TargetTime(TPlaybackState& s, double time)
 
 int QueuePicture(TPlaybackState& s, AVFrame* frame, double time, int64_t position)
 {
-    // The video clock: the time of the picture after this one.
-    if (time != 0) {
+    // The video clock: the time of the picture after this one. A picture of
+    // unknown time (negative) takes the clock; one at 0 is a real start.
+    if (time >= 0) {
         std::lock_guard<std::mutex> lock(s.PictureLock);
         s.VideoClockPts = time;
     } else {

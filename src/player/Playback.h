@@ -16,7 +16,8 @@ void CloseComponent(TPlaybackState& s, int streamIndex);
 void VideoThreadRun(TPlaybackState& s);
 
 // PictureQueue.cpp: hands a filtered picture to the picture queue (runs the
-// frame hook); -1 when the queue was aborted.
+// frame hook); time in seconds, negative when unknown; -1 when the queue was
+// aborted.
 int QueuePicture(TPlaybackState& s, AVFrame* frame, double time, int64_t position);
 // Forgets the queued pictures' target times and waits until the queue is
 // empty (a seek flushed the decoder).

@@ -178,6 +178,7 @@ struct TPlaybackState {
     TPictureEntry Pictures[2];
     int PictureCount = 0, ReadIndex = 0, WriteIndex = 0;
     double FrameTimer = 0;      // PictureLock
+    bool Rebase = true;         // PictureLock: no picture shown since the start or a seek
     double LastFrameTime = -1;  // video thread; -1 unset
     double LastFrameDelay = 0;  // video thread
     double VideoClockPts = 0;   // PictureLock: expected time of the picture after the last decoded one

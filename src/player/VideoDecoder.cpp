@@ -89,6 +89,8 @@ void OnFlush(TPlaybackState& s)
     {
         std::lock_guard<std::mutex> lock(s.PictureLock);
         s.FrameTimer = NowSeconds();
+        s.Rebase = true;
+        s.VideoClockPts = 0;
         s.SkipRatio = 1;
     }
     s.SkipCounter = 0;
@@ -112,8 +114,7 @@ int64_t PictureTimestamp(TPlaybackState& s, const AVFrame* frame)
     const int reorder = s.Options.DecoderReorder;
     const bool usePts = reorder == 1 || (reorder != 0 && s.PtsFaults <= s.DtsFaults) || dts == AV_NOPTS_VALUE;
     if (usePts && pts != AV_NOPTS_VALUE) return pts;
-    if (dts != AV_NOPTS_VALUE) return dts;
-    return 0;
+    return dts;  // may be unknown: the picture then takes the video clock
 }
 
 // True when this decoded picture is to be used (the skip ratio lets through
@@ -170,7 +171,7 @@ bool DrainFilter(TPlaybackState& s, TVideoFilter& f, AVFrame* filtered)
             s.PausedAtSeek = false;
         }
         const AVRational tb = av_buffersink_get_time_base(f.Sink);
-        const double time = filtered->pts == AV_NOPTS_VALUE ? 0.0 : filtered->pts * av_q2d(tb);
+        const double time = filtered->pts == AV_NOPTS_VALUE ? -1.0 : filtered->pts * av_q2d(tb);
         const int64_t position = filtered->pkt_pos;
         const int queued = QueuePicture(s, filtered, time, position);
         av_frame_unref(filtered);

@@ -124,7 +124,10 @@ void VideoRefresh(TPlaybackState& s, bool consume)
             TPictureEntry& entry = s.Pictures[s.ReadIndex];
             const double now = NowSeconds();
             const bool paused = s.Paused.load();
-            if (!consume || (paused && !entry.ShowWhilePaused) || (!paused && now < entry.TargetTime)) {
+            // Pictures from before a seek go even while paused, so that the
+            // decoder can get to the flush and the new picture.
+            const bool forced = s.SeekFlushed.load();
+            if (!consume || (paused && !entry.ShowWhilePaused && !forced) || (!paused && now < entry.TargetTime)) {
                 lock.unlock();
                 if (!consume) Redraw(s);
                 return;
@@ -132,10 +135,20 @@ void VideoRefresh(TPlaybackState& s, bool consume)
             s.CurrentPictureTime = entry.Time;
             s.CurrentPictureDrift = entry.Time - now;
             s.CurrentPosition = entry.Position;
+            if (s.Rebase && !paused && !forced) {
+                // The first picture after the start or a seek is shown, never
+                // dropped, and the timeline of the pictures after it starts now
+                // (opening or seeking may have taken longer than a frame).
+                s.Rebase = false;
+                const double late = now - entry.TargetTime;
+                if (late > 0) {
+                    s.FrameTimer += late;
+                    for (TPictureEntry& e : s.Pictures) e.TargetTime += late;
+                }
+            }
             const double nextTarget = s.PictureCount > 1 ? s.Pictures[(s.ReadIndex + 1) % 2].TargetTime
                                                          : entry.TargetTime + (s.VideoClockPts - entry.Time);
-            const bool forced = s.SeekFlushed.load();
-            if (!paused && ((s.Options.FrameDrop && now > nextTarget && !s.LiveCapture) || forced)) {
+            if ((!paused && s.Options.FrameDrop && now > nextTarget && !s.LiveCapture) || forced) {
                 s.SkipRatio *= kSkipRaise;
                 if (s.PictureCount > 1 || now > nextTarget + kLateDropSeconds || forced) {
                     entry.Frame.reset();

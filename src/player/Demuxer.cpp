@@ -127,6 +127,7 @@ bool OpenInput(TPlaybackState& s)
         s.OpenError = StrFormat(msg::player::NoStreamToPlay, s.FileName.c_str());
         return false;
     }
+    if (s.VideoStream < 0) ReleaseHeldAudio(s);
     return true;
 }
 
@@ -223,6 +224,7 @@ void ReadLoop(TPlaybackState& s)
         if (atEnd || (fmt->pb && avio_feof(fmt->pb) && !fmt->pb->error)) {
             // An empty packet makes the decoder give out its delayed pictures;
             // one waiting is enough (none pile up while paused at the end).
+            ReleaseHeldAudio(s);  // no picture came before the end
             if (s.VideoStream >= 0) {
                 if (s.VideoQueue.Count() == 0) s.VideoQueue.PutEmpty(s.VideoStream);
                 s.Player->SetPictureReady();

@@ -11,6 +11,9 @@ void DemuxThreadRun(TPlaybackState& s);
 // StreamComponents.cpp
 bool OpenComponent(TPlaybackState& s, int streamIndex);
 void CloseComponent(TPlaybackState& s, int streamIndex);
+// Starts an audio device that waits for the first picture (or for nothing
+// when there is no video); once.
+void ReleaseHeldAudio(TPlaybackState& s);
 
 // VideoDecoder.cpp: the video decoding thread.
 void VideoThreadRun(TPlaybackState& s);

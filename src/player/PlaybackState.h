@@ -136,6 +136,9 @@ struct TPlaybackState {
     std::atomic<bool> ReadPauseUnsupported{false};
     std::atomic<bool> PlayStarted{false};  // psPlay raised: a paused start may raise psPause
     bool AudioSystemHeld = false;
+    // The audio device waits for the first picture so that sound and picture
+    // start together (decoding the first picture can take a while).
+    std::atomic<bool> AudioHeldForVideo{false};
     std::string OpenError;  // written by the demux thread before OpenResult < 0
 
     // Seek request: written by the caller, consumed by the demux thread.

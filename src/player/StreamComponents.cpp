@@ -75,7 +75,8 @@ bool OpenComponent(TPlaybackState& s, int streamIndex)
         s.AudioBlockIndex = 0;
         s.AudioQueue.Start();
         s.AudioQueue.PutFlush();
-        SDL_PauseAudioDevice(s.AudioDevice, 0);
+        // Started by ReleaseHeldAudio once the video (if any) has a picture.
+        s.AudioHeldForVideo = true;
         break;
     case AVMEDIA_TYPE_VIDEO:
         s.VideoStream = streamIndex;
@@ -101,11 +102,17 @@ bool OpenComponent(TPlaybackState& s, int streamIndex)
     return true;
 }
 
+void ReleaseHeldAudio(TPlaybackState& s)
+{
+    if (s.AudioHeldForVideo.exchange(false)) SDL_PauseAudioDevice(s.AudioDevice, 0);
+}
+
 void CloseComponent(TPlaybackState& s, int streamIndex)
 {
     AVFormatContext* fmt = s.Format.get();
     if (!fmt || streamIndex < 0 || streamIndex >= static_cast<int>(fmt->nb_streams)) return;
     if (streamIndex == s.AudioStream) {
+        s.AudioHeldForVideo = false;
         s.AudioQueue.Abort();
         CloseAudioDevice(s);
         s.AudioQueue.Flush();

@@ -136,6 +136,7 @@ bool TakeBySkipRatio(TPlaybackState& s)
 
 void AfterPictureQueued(TPlaybackState& s)
 {
+    ReleaseHeldAudio(s);
     s.Player->SetPictureReady();
     s.EndReported = false;
     bool pending;

@@ -25,26 +25,32 @@ const char* AudioDriverName(TAudioDriver driver)
 
 bool AcquireAudioSystem(TAudioDriver driver, const void* logSender, std::string& error)
 {
-    std::lock_guard<std::mutex> lock(gLock);
-    if (gUsers == 0) {
-        const char* name = AudioDriverName(driver);
-        // A normal-priority hint: an SDL_AUDIODRIVER set by the user still wins.
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, *name ? name : nullptr);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-            const std::string first = SDL_GetError();
-            FFLogger().LogFmt(logSender, llWarning, msg::player::AudioFallbackToDummy, name, first.c_str());
-            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-            const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-            if (!ok) {
-                error = SDL_GetError();
-                return false;
+    // Logging waits for the log handler: never done under the lock.
+    std::string fallbackReason, driverInUse;
+    const char* name = AudioDriverName(driver);
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        if (gUsers == 0) {
+            // A normal-priority hint: an SDL_AUDIODRIVER set by the user still wins.
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, *name ? name : nullptr);
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+                fallbackReason = SDL_GetError();
+                SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+                const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+                SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+                if (!ok) {
+                    error = SDL_GetError();
+                    return false;
+                }
             }
+            const char* current = SDL_GetCurrentAudioDriver();
+            driverInUse = current ? current : "";
         }
-        const char* current = SDL_GetCurrentAudioDriver();
-        FFLogger().LogFmt(logSender, llDebug, msg::player::UsingAudioDriver, current ? current : "");
+        ++gUsers;
     }
-    ++gUsers;
+    if (!fallbackReason.empty())
+        FFLogger().LogFmt(logSender, llWarning, msg::player::AudioFallbackToDummy, name, fallbackReason.c_str());
+    if (!driverInUse.empty()) FFLogger().LogFmt(logSender, llDebug, msg::player::UsingAudioDriver, driverInUse.c_str());
     return true;
 }
 

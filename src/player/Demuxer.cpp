@@ -279,14 +279,36 @@ void DemuxThreadRun(TPlaybackState& s)
         Log(s, llError, s.OpenError);
         s.OpenResult = -1;
     }
+    // The streams are closed by CloseStreams once every thread has stopped.
     while (!s.Abort.load()) Sleep(100);
+    int expected = -1;
+    s.OpenResult.compare_exchange_strong(expected, -2);
+}
+
+void CloseStreams(TPlaybackState& s)
+{
+    // Stop every consumer before any stream is forgotten: they read each
+    // other's streams (the video timing reads the audio clock).
+    s.AudioQueue.Abort();
+    s.VideoQueue.Abort();
+    s.SubtitleQueue.Abort();
+    {
+        std::lock_guard<std::mutex> lock(s.PictureLock);
+        s.PictureCond.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.SubLock);
+        s.SubtitleChanged = true;
+        s.SubCond.notify_all();
+    }
+    CloseAudioDevice(s);
+    if (s.VideoThread.joinable()) s.VideoThread.join();
+    if (s.SubtitleThread.joinable()) s.SubtitleThread.join();
     if (s.AudioStream >= 0) CloseComponent(s, s.AudioStream);
     if (s.VideoStream >= 0) CloseComponent(s, s.VideoStream);
     if (s.SubtitleStream >= 0) CloseComponent(s, s.SubtitleStream);
     s.Format.reset();
     s.Io.reset();
-    int expected = -1;
-    s.OpenResult.compare_exchange_strong(expected, -2);
 }
 
 }  // namespace quorvia::playback

@@ -141,6 +141,7 @@ bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool s
     if (state.OpenResult.load() < 0) {
         state.Abort = true;
         state.DemuxThread.join();
+        playback::CloseStreams(state);
         if (state.AudioSystemHeld) ReleaseAudioSystem();
         return fail(state.OpenError);
     }
@@ -492,19 +493,9 @@ void TCustomPlayer::TearDown()
     if (!playback_) return;
     TPlaybackState& s = *playback_;
     s.Abort = true;
-    s.AudioQueue.Abort();
-    s.VideoQueue.Abort();
-    s.SubtitleQueue.Abort();
-    {
-        std::lock_guard<std::mutex> lock(s.PictureLock);
-        s.PictureCond.notify_all();
-    }
-    {
-        std::lock_guard<std::mutex> lock(s.SubLock);
-        s.SubCond.notify_all();
-    }
     if (s.RefreshThread.joinable()) s.RefreshThread.join();
     if (s.DemuxThread.joinable()) s.DemuxThread.join();
+    playback::CloseStreams(s);
     if (screen_) screen_->SetListener(nullptr);
     if (s.AudioSystemHeld) ReleaseAudioSystem();
     lastStats_ = StatisticsOf(s.Stats);

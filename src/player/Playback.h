@@ -5,8 +5,10 @@
 
 namespace quorvia::playback {
 
-// Demuxer.cpp: the demux thread (opens the file, reads, seeks).
+// Demuxer.cpp: the demux thread (opens the file, reads, seeks) and, once it
+// and the refresh thread have been joined, the closing of the streams.
 void DemuxThreadRun(TPlaybackState& s);
+void CloseStreams(TPlaybackState& s);
 
 // StreamComponents.cpp
 bool OpenComponent(TPlaybackState& s, int streamIndex);

@@ -45,7 +45,7 @@ protected:
     }
     std::mutex mutex_;
     std::vector<int> peaks_;
-    int rate_ = 0, channels_ = 0;
+    std::atomic<int> rate_{0}, channels_{0};
 };
 
 TEST_F(PlayerAudio, VolumeScalesAndMuteSilences)

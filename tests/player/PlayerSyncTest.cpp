@@ -63,6 +63,7 @@ TEST_F(PlayerSync, EachFlashIsShownWithinFortyMillisecondsOfItsBeep)
         if (now && !white) flashes.push_back(s.WallTime);
         white = now;
     }
+    const TPlayerStatistics stats = player->Statistics();
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(flashes.size(), 5u);
     ASSERT_EQ(beeps.size(), 5u);
@@ -75,7 +76,6 @@ TEST_F(PlayerSync, EachFlashIsShownWithinFortyMillisecondsOfItsBeep)
     }
     RecordProperty("worst_ms", static_cast<int>(std::lround(worst)));
     std::printf("flash to beep: worst %.1f ms\n", worst);
-    const TPlayerStatistics stats = player->Statistics();
     std::printf("video to audio clock at display: max %.1f ms, mean %.1f ms over %lld pictures\n", stats.SyncMaxMs,
                 stats.SyncMeanMs, static_cast<long long>(stats.SyncSamples));
     EXPECT_EQ(stats.Dropped, 0);

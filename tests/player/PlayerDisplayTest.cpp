@@ -19,6 +19,8 @@ struct RectCase {
     AVRational sar;
     TDisplayRect expected;
 };
+void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PictureRectCases : public ::testing::TestWithParam<RectCase> {};
 

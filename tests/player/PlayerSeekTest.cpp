@@ -88,6 +88,8 @@ struct RangeCase {
     const char* name;
     int endAction;
 };
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PlayerRange : public PlayerSeek, public ::testing::WithParamInterface<RangeCase> {};
 

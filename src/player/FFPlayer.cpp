@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <system_error>
 
 #include "engine/Loader.h"
 #include "engine/Logger.h"
@@ -136,7 +137,12 @@ bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool s
     playEvents_.Clear();
 
     TPlaybackState& state = *s;
-    state.DemuxThread = std::thread([&state] { playback::DemuxThreadRun(state); });
+    try {
+        state.DemuxThread = std::thread([&state] { playback::DemuxThreadRun(state); });
+    } catch (const std::system_error&) {
+        if (state.AudioSystemHeld) ReleaseAudioSystem();
+        return fail(msg::player::CreateThreadFailed);
+    }
     WaitPumping([&state] { return state.OpenResult.load() != 0; }, 10);
     if (state.OpenResult.load() < 0) {
         state.Abort = true;
@@ -147,7 +153,15 @@ bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool s
     }
 
     if (!state.HasVideo() && !disableDisplay_) state.AudioDisplayMode = state.Options.AudioDisplayMode;
-    state.RefreshThread = std::thread([&state] { playback::RefreshThreadRun(state); });
+    try {
+        state.RefreshThread = std::thread([&state] { playback::RefreshThreadRun(state); });
+    } catch (const std::system_error&) {
+        state.Abort = true;
+        state.DemuxThread.join();
+        playback::CloseStreams(state);
+        if (state.AudioSystemHeld) ReleaseAudioSystem();
+        return fail(msg::player::CreateThreadFailed);
+    }
     fileName_ = fileName;
     screen_ = screen;
     {

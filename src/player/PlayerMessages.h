@@ -4,7 +4,6 @@
 namespace quorvia::msg::player {
 
 inline constexpr const char* Version = "2.3";
-inline constexpr const char* WindowCaption = "FFPlayer";
 
 // Component (Open, Stop, play thread)
 inline constexpr const char* LibrariesNotLoaded = "libav or libsdl not loaded.";
@@ -37,6 +36,5 @@ inline constexpr const char* AudioFallbackToDummy =
 inline constexpr const char* ToRgbContextFailed = "Cannot initialize the toRGB conversion context";
 inline constexpr const char* FromRgbContextFailed = "Cannot initialize the fromRGB conversion context";
 inline constexpr const char* HookError = "Error occurs OnHook: ";  // + message
-inline constexpr const char* SetVideoModeFailed = "SDL: could not set video mode.";
 
 }  // namespace quorvia::msg::player

@@ -44,6 +44,15 @@ TEST_F(PlayerTest, DestroyingAPlayingPlayerStopsIt)
     }
 }
 
+TEST_F(PlayerTest, AFileWithSubtitlesPlaysToItsEndAndStops)
+{
+    ASSERT_TRUE(player->Open(FixturePath(Fixture::MkvMulti), &sink, false));
+    ASSERT_TRUE(WaitState(psEnd, 6s));
+    player->Stop(true);
+    // The fixture's video stream has 27 pictures; a loaded machine may drop some.
+    EXPECT_EQ(static_cast<int64_t>(sink.Count()) + player->Statistics().Dropped, 27);
+}
+
 TEST_F(PlayerTest, StopWithoutWaitEndsThePlaybackSoon)
 {
     ASSERT_TRUE(player->Open(ClipPath(PlayerClip::Long), &sink, false));

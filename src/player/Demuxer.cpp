@@ -166,10 +166,13 @@ void ServeSeek(TPlaybackState& s)
             s.SubtitleQueue.PutFlush();
         }
         if (s.VideoStream >= 0) {
+            // Both marks are set before the flush packet can reach the video
+            // thread, which clears them at its first picture after the flush.
+            s.DecoderSeekFlushed = false;
+            s.SeekFlushed = true;
+            s.Player->ResetPictureReady();
             s.VideoQueue.Flush();
             s.VideoQueue.PutFlush();
-            s.DecoderSeekFlushed = false;
-            s.Player->ResetPictureReady();
         }
     }
     s.EndReached = false;
@@ -177,7 +180,7 @@ void ServeSeek(TPlaybackState& s)
         std::lock_guard<std::mutex> lock(s.SeekLock);
         s.SeekRequested = false;
     }
-    s.SeekFlushed = true;
+    if (ret < 0 || s.VideoStream < 0) s.SeekFlushed = true;
     s.Player->SetSeekDone();
     if (!s.HasVideo()) s.Player->ClearSeeking();
 }

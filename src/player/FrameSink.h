@@ -6,6 +6,8 @@
 //
 // Threads: ShowFrame and ShowPicture come from the play thread only. The
 // listener may be called from any thread; the player only queues an event.
+// Lifetime: a sink must outlive the playback it shows (stop the player, with
+// wait, before destroying its sink).
 #include "player/PlayerTypes.h"
 
 struct AVFrame;

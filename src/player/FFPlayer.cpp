@@ -23,6 +23,9 @@ constexpr std::chrono::milliseconds kPauseWait{250};
 
 bool IsSet(TManualResetEvent& event) { return event.WaitFor(std::chrono::milliseconds(0)); }
 
+// The event channel whose handler is running on this thread, if any.
+thread_local const void* tDeliveringChannel = nullptr;
+
 }  // namespace
 
 TCustomPlayer::TCustomPlayer(std::shared_ptr<IDispatcher> dispatcher)
@@ -133,14 +136,26 @@ bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool s
     seekDone_.Set();
     pictureReady_.Set();
     seeking_ = false;
-    events_.Clear();
     playEvents_.Clear();
+    // The events of this playback get their own ring and thread from the start
+    // (the playback threads may report before Open returns).
+    try {
+        auto channel = std::make_shared<TEventChannel>();
+        channel->Thread = std::thread([this, c = channel.get()] { EventThreadRun(*c); });
+        std::lock_guard<std::mutex> lock(channelLock_);
+        if (events_) retired_.push_back(std::move(events_));
+        events_ = std::move(channel);
+    } catch (const std::system_error&) {
+        if (s->AudioSystemHeld) ReleaseAudioSystem();
+        return fail(msg::player::CreateThreadFailed);
+    }
 
     TPlaybackState& state = *s;
     try {
         state.DemuxThread = std::thread([&state] { playback::DemuxThreadRun(state); });
     } catch (const std::system_error&) {
         if (state.AudioSystemHeld) ReleaseAudioSystem();
+        QueueEvent({TPlayerEventKind::Finish, 0, psStop});
         return fail(msg::player::CreateThreadFailed);
     }
     WaitPumping([&state] { return state.OpenResult.load() != 0; }, 10);
@@ -149,6 +164,7 @@ bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool s
         state.DemuxThread.join();
         playback::CloseStreams(state);
         if (state.AudioSystemHeld) ReleaseAudioSystem();
+        QueueEvent({TPlayerEventKind::Finish, 0, psStop});
         return fail(state.OpenError);
     }
 
@@ -160,6 +176,7 @@ bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool s
         state.DemuxThread.join();
         playback::CloseStreams(state);
         if (state.AudioSystemHeld) ReleaseAudioSystem();
+        QueueEvent({TPlayerEventKind::Finish, 0, psStop});
         return fail(msg::player::CreateThreadFailed);
     }
     fileName_ = fileName;
@@ -186,8 +203,6 @@ bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool s
     if (screen) screen->SetListener(this);
     playing_ = true;
     playFinished_.Reset();
-    eventThreadDone_ = false;
-    eventThread_ = std::thread([this] { EventThreadRun(); });
     playThread_ = std::thread([this] { PlayThreadRun(); });
     return true;
 }
@@ -204,10 +219,7 @@ void TCustomPlayer::Stop(bool wait)
         playEvents_.Push({TPlayEventKind::Quit});
     }
     if (!wait) return;
-    WaitPumping([this] { return IsSet(playFinished_); }, 10);
-    if (playThread_.joinable()) playThread_.join();
-    WaitPumping([this] { return eventThreadDone_.load(); }, 10);
-    if (eventThread_.joinable()) eventThread_.join();
+    JoinThreads();
 }
 
 void TCustomPlayer::JoinThreads()
@@ -216,10 +228,30 @@ void TCustomPlayer::JoinThreads()
         WaitPumping([this] { return IsSet(playFinished_); }, 10);
         playThread_.join();
     }
-    if (eventThread_.joinable()) {
-        WaitPumping([this] { return eventThreadDone_.load(); }, 10);
-        eventThread_.join();
+    JoinEventThreads(true);
+}
+
+void TCustomPlayer::JoinEventThreads(bool wait)
+{
+    std::vector<std::shared_ptr<TEventChannel>> channels;
+    {
+        std::lock_guard<std::mutex> lock(channelLock_);
+        channels.swap(retired_);
+        if (events_ && (wait || events_->Done.load())) channels.push_back(std::move(events_));
     }
+    std::vector<std::shared_ptr<TEventChannel>> keep;
+    for (auto& channel : channels) {
+        // The thread that delivers the event being handled here cannot be
+        // waited for: it waits for this handler.
+        if (channel.get() == tDeliveringChannel || (!wait && !channel->Done.load())) {
+            keep.push_back(std::move(channel));
+            continue;
+        }
+        WaitPumping([&channel] { return channel->Done.load(); }, 10);
+        channel->Thread.join();
+    }
+    std::lock_guard<std::mutex> lock(channelLock_);
+    for (auto& channel : keep) retired_.push_back(std::move(channel));
 }
 
 void TCustomPlayer::TogglePause()
@@ -418,7 +450,11 @@ void TCustomPlayer::SinkExposed()
 
 // --- Events ---------------------------------------------------------------
 
-void TCustomPlayer::QueueEvent(const TPlayerEvent& event) { events_.Push(event); }
+void TCustomPlayer::QueueEvent(const TPlayerEvent& event)
+{
+    std::lock_guard<std::mutex> lock(channelLock_);
+    if (events_) events_->Ring.Push(event);
+}
 
 void TCustomPlayer::RaiseState(TPlayState state)
 {
@@ -429,23 +465,36 @@ void TCustomPlayer::RaiseState(TPlayState state)
         QueueEvent({TPlayerEventKind::Finish, 0, state});
 }
 
-void TCustomPlayer::EventThreadRun()
+void TCustomPlayer::EventThreadRun(TEventChannel& channel)
 {
+    auto deliver = [this, &channel](const std::function<void()>& call) {
+        Deliver([&] {
+            const void* outer = tDeliveringChannel;
+            tDeliveringChannel = &channel;
+            try {
+                call();
+            } catch (...) {
+                tDeliveringChannel = outer;
+                throw;
+            }
+            tDeliveringChannel = outer;
+        });
+    };
     for (;;) {
-        const std::optional<TPlayerEvent> event = events_.Take();
+        const std::optional<TPlayerEvent> event = channel.Ring.Take();
         if (!event) {
-            events_.Wait(std::chrono::milliseconds(100));
+            channel.Ring.Wait(std::chrono::milliseconds(100));
             continue;
         }
         if (event->Kind == TPlayerEventKind::Finish) break;
         if (event->Kind == TPlayerEventKind::Position) {
-            if (onPosition_) Deliver([this, pts = event->Position] { onPosition_(this, pts); });
+            if (onPosition_) deliver([this, pts = event->Position] { onPosition_(this, pts); });
         } else {
-            if (onState_) Deliver([this, st = event->State] { onState_(this, st); });
+            if (onState_) deliver([this, st = event->State] { onState_(this, st); });
             if (event->State == psStop) break;
         }
     }
-    eventThreadDone_ = true;
+    channel.Done = true;
 }
 
 void TCustomPlayer::ReportPosition(TPlaybackState& s)

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/BgrPicture.h"
 #include "app/Dispatcher.h"
@@ -137,7 +138,11 @@ private:
     void SinkExposed() override;
 
     void PlayThreadRun();
-    void EventThreadRun();
+    struct TEventChannel;
+    void EventThreadRun(TEventChannel& channel);
+    // Joins the event threads that have finished; with wait, all of them
+    // (never the one delivering the event the caller is handling).
+    void JoinEventThreads(bool wait);
     void HandlePlayEvent(const TPlayEvent& event, bool& quit);
     void TearDown();
     void TogglePause();
@@ -181,11 +186,20 @@ private:
     TManualResetEvent seekDone_{true};
     TManualResetEvent pictureReady_{true};
     TManualResetEvent playFinished_{true};
-    std::atomic<bool> eventThreadDone_{true};
 
     TPlayEventQueue playEvents_;
-    TEventRing events_;
-    std::thread playThread_, eventThread_;
+    std::thread playThread_;
+    // One event ring and thread per playback. A handler may stop the player
+    // or open another file: the thread delivering to it cannot be joined
+    // then, so it is kept (retired) and joined once it has finished.
+    struct TEventChannel {
+        TEventRing Ring;
+        std::atomic<bool> Done{false};
+        std::thread Thread;
+    };
+    std::mutex channelLock_;  // events_ (the pointer), retired_
+    std::shared_ptr<TEventChannel> events_;
+    std::vector<std::shared_ptr<TEventChannel>> retired_;
 
     // CurrentFrame's picture and converter (caller thread).
     BitmapConverter snapshotConverter_;

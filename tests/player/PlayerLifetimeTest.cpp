@@ -53,6 +53,43 @@ TEST_F(PlayerTest, AFileWithSubtitlesPlaysToItsEndAndStops)
     EXPECT_EQ(static_cast<int64_t>(sink.Count()) + player->Statistics().Dropped, 27);
 }
 
+struct HandlerCase {
+    const char* name;
+    bool inMainThread;
+};
+void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayerHandlers : public PlayerTest, public ::testing::WithParamInterface<HandlerCase> {};
+
+// A state handler may stop the player, or open the next file, at the end of
+// a file: the thread delivering that event must not be waited for.
+TEST_P(PlayerHandlers, MayStopOrOpenAnotherFileFromAStateEvent)
+{
+    player->SetTriggerEventInMainThread(GetParam().inMainThread);
+    std::atomic<int> ends{0};
+    std::atomic<bool> stoppedInside{false};
+    const std::string clip = ClipPath(PlayerClip::Short);
+    player->SetOnState([&](TCustomPlayer* sender, TPlayState state) {
+        if (state != psEnd) return;
+        if (++ends == 1) {
+            EXPECT_TRUE(sender->Open(clip, &sink, false));  // the next file
+        } else if (ends == 2) {
+            sender->Stop(true);
+            stoppedInside = !sender->Playing();
+        }
+    });
+    ASSERT_TRUE(player->Open(clip, &sink, false));
+    ASSERT_TRUE(RunUntil([&] { return stoppedInside.load(); }, 10s));
+    EXPECT_EQ(ends, 2);
+    player->Stop(true);
+    player.reset();  // joins the threads that delivered those events
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, PlayerHandlers,
+                         ::testing::Values(HandlerCase{"OnTheUserInterfaceThread", true},
+                                           HandlerCase{"OnTheEventThread", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PlayerTest, StopWithoutWaitEndsThePlaybackSoon)
 {
     ASSERT_TRUE(player->Open(ClipPath(PlayerClip::Long), &sink, false));

@@ -203,7 +203,11 @@ bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool s
     if (screen) screen->SetListener(this);
     playing_ = true;
     playFinished_.Reset();
-    playThread_ = std::thread([this] { PlayThreadRun(); });
+    {
+        // A handler on the event thread may stop the player at once.
+        std::lock_guard<std::mutex> lock(channelLock_);
+        playThread_ = std::thread([this] { PlayThreadRun(); });
+    }
     return true;
 }
 
@@ -224,9 +228,14 @@ void TCustomPlayer::Stop(bool wait)
 
 void TCustomPlayer::JoinThreads()
 {
-    if (playThread_.joinable()) {
+    std::thread play;
+    {
+        std::lock_guard<std::mutex> lock(channelLock_);
+        play = std::move(playThread_);
+    }
+    if (play.joinable()) {
         WaitPumping([this] { return IsSet(playFinished_); }, 10);
-        playThread_.join();
+        play.join();
     }
     JoinEventThreads(true);
 }

@@ -25,9 +25,11 @@ protected:
             channels_ = channels;
         });
     }
-    // Largest sample of the blocks handed out from now for the given time.
+    // Largest sample of the blocks handed out over the given time, from a
+    // moment when a block mixed before the last setting has gone out.
     int PeakOver(std::chrono::milliseconds time)
     {
+        RunUntil([] { return false; }, std::chrono::milliseconds(100));
         {
             std::lock_guard<std::mutex> lock(mutex_);
             peaks_.clear();

@@ -503,6 +503,7 @@ void TCustomPlayer::EventThreadRun(TEventChannel& channel)
             if (event->State == psStop) break;
         }
     }
+    ReleaseSdlThreadState();  // a handler may have opened a file from here
     channel.Done = true;
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "media/Logger.h"
 #include "jobs/CallQueueDispatcher.h"
 #include "player/FFPlayer.h"
 
@@ -82,19 +81,6 @@ enum class PlayerClip {
     Long,          // 12 s 160x120 25 fps MPEG-4 + AAC, a key picture every 5 pictures
 };
 std::string ClipPath(PlayerClip clip);
-
-// Log lines of the player, captured while the object lives.
-class TPlayerLog {
-public:
-    TPlayerLog();
-    ~TPlayerLog();
-    bool Contains(const std::string& text) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    TLogLevel previous_;
-};
 
 // A player whose user-interface thread is the test thread; state and position
 // events are recorded in order.

@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/FFmpegException.h"
 #include "engine/FileErrors.h"
 #include "engine/Logger.h"
+#include "engine/TaskFiles.h"
 #include "engine/TextFormat.h"
 #include "engine/VideoFrameRate.h"
 #include "engine/VideoMessages.h"
@@ -208,6 +209,9 @@ void FlushVideoEncoder(TTranscoder& tr, TOutputStream& ost)
     if (st.Drained) return;
     st.Drained = true;
     if (ost.FilterGraph && av_buffersrc_add_frame_flags(ost.InputFilter, nullptr, 0) >= 0) PullFiltered(tr, ost, ist);
+    // An encoder that got no picture has nothing to give back, and SVT-AV1
+    // would wait forever for it (closing handles that encoder).
+    if (EncoderFramesSent(ost.Enc) == 0) return;
     const int ret = avcodec_send_frame(ost.Enc, nullptr);
     if (ret == AVERROR_EOF) return;  // already drained
     if (ret < 0) throw FFmpegException(msg::VideoEncodeFail);

@@ -60,6 +60,44 @@ TEST(BatchCli, ConvertsFilesOfTheSameNameInParallelWithTrim)
     EXPECT_NE(text.find("2 converted, 0 not"), std::string::npos) << text;
 }
 
+// The modern formats by their codes, at their default choices.
+TEST(BatchCli, ModernFormatProfiles)
+{
+    const struct {
+        int Code;
+        const char* File;
+        const char* Video;  // empty: audio only
+        const char* Audio;
+    } cases[] = {
+        {2500, "clip_(new).mp4", "hevc", "aac"},  {2501, "clip_(new).mkv", "hevc", "aac"},
+        {2502, "clip_(new).webm", "vp9", "opus"}, {2503, "clip_(new).mkv", "av1", "opus"},
+        {2504, "clip_(new).webm", "av1", "opus"}, {2505, "clip_(new).opus", "", "opus"},
+        {2506, "clip_(new).flac", "", "flac"},
+    };
+    TempDir dir;
+    fs::copy_file(FixturePath(Fixture::Mp4), dir.file("clip.mp4"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        const std::string out = dir.file(std::to_string(c.Code));
+        std::string text;
+        ASSERT_EQ(Batch("--profile " + std::to_string(c.Code) + " --out " + ShellQuote(out) + " " +
+                            ShellQuote(dir.file("clip.mp4")),
+                        &text),
+                  0)
+            << text;
+        const std::string file = out + "/" + c.File;
+        ASSERT_TRUE(fs::exists(file)) << text;
+        std::string video, audio;
+        for (const auto& stream : Probe(file)["streams"].toArray()) {
+            const QJsonObject o = stream.toObject();
+            (o["codec_type"].toString() == "video" ? video : audio) = o["codec_name"].toString().toStdString();
+        }
+        EXPECT_EQ(video, c.Video);
+        EXPECT_EQ(audio, c.Audio);
+        EXPECT_NEAR(Seconds(file), 2.0, 0.15);
+    }
+}
+
 TEST(BatchCli, ExitStatusAndMessages)
 {
     TempDir dir;

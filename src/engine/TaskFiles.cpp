@@ -57,6 +57,8 @@ void FeedBlankPicture(AVCodecContext* p)
 void DrainAndDiscard(AVCodecContext* p)
 {
     if (!avcodec_is_open(p) || !av_codec_is_encoder(p->codec)) return;
+    // Subtitle encoders work on whole subtitles, not on a frame queue.
+    if (p->codec_type != AVMEDIA_TYPE_VIDEO && p->codec_type != AVMEDIA_TYPE_AUDIO) return;
     FeedBlankPicture(p);
     if (avcodec_send_frame(p, nullptr) < 0) return;
     AVPacket* packet = av_packet_alloc();

@@ -197,10 +197,18 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         return false;
     }
 
+    // A start past the known end would convert nothing and still end as done.
+    if (s.StartTime > 0 && ctx->duration > 0 && s.StartTime >= ctx->duration) {
+        s.LastError = StrFormat(msg::StartBeyondEnd, shownName.c_str(), static_cast<double>(s.StartTime) / AV_TIME_BASE,
+                                static_cast<double>(ctx->duration) / AV_TIME_BASE);
+        return false;
+    }
+
     // Step 10.
     int64_t position = s.StartTime;
     if (ctx->start_time != AV_NOPTS_VALUE) position += ctx->start_time;
-    if (s.StartTime != 0) {
+    const bool seeked = s.StartTime != 0;
+    if (seeked) {
         if (av_seek_frame(ctx.get(), -1, position, AVSEEK_FLAG_BACKWARD) < 0 && s.Verbose > 0)
             FFLogger().LogFmt(this, llVerbose, msg::CouldNotSeek, shownName.c_str(),
                               static_cast<double>(position) / AV_TIME_BASE);
@@ -294,6 +302,7 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
 
     // Step 13.
     file->FileTsOffset = s.CopyTimestamps ? s.InputTsOffset : s.InputTsOffset - position;
+    file->SeekPosition = seeked ? position : AV_NOPTS_VALUE;
     file->LoopInput = s.LoopInput;
 
     // Step 14.

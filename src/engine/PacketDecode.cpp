@@ -12,6 +12,7 @@ extern "C" {
 #include "engine/CustomFFmpeg.h"
 #include "engine/FFmpegException.h"
 #include "engine/Logger.h"
+#include "engine/StartPoint.h"
 #include "engine/SubtitleOutput.h"
 #include "engine/TranscodeMessages.h"
 #include "engine/TranscodeState.h"
@@ -35,17 +36,21 @@ int64_t VideoFrameDuration(const TInputStream& ist, int64_t duration, int repeat
     return av_rescale(1000000LL * rate.den, ticks, 2LL * rate.num);
 }
 
+// After a seek a demuxer may leave the dts of the first reordered video
+// packets unset: the stream's first dts is then its pts less the reorder delay.
+int64_t FirstDts(const TInputStream& ist, const AVPacket* pkt)
+{
+    const AVCodecParameters* par = ist.Stream->codecpar;
+    const int delay = par->codec_type == AVMEDIA_TYPE_VIDEO ? par->video_delay : 0;
+    return ToMicroseconds(pkt->pts, ist.Stream->time_base) - delay * VideoFrameDuration(ist, 0, 0);
+}
+
 void RateEmulate(TTranscoder& tr, const TInputStream& ist)
 {
     if (!tr.Opt.RateEmulation) return;
     const int64_t elapsed = tr.Now() - ist.WallStart;
     const int64_t ahead = ist.Pts - elapsed;
     if (ahead > 1000) av_usleep(static_cast<unsigned>(ahead / 1000 * 1000));
-}
-
-bool StartReached(const TTranscoder& tr, const TInputStream& ist)
-{
-    return tr.Opt.StartTime == 0 || ist.Pts >= tr.Opt.StartTime;
 }
 
 // Stream copy of one packet to ost (timestamps rescaled, shifted by StartTime).
@@ -77,6 +82,7 @@ void CopyPacketOut(TTranscoder& tr, TOutputStream& ost, const TInputStream& ist,
 
 void CopyToOutputs(TTranscoder& tr, TInputStream& ist, const AVPacket* pkt)
 {
+    if (!CopyStartsWith(tr, ist, pkt)) return;
     for (TOutputStream* ost : tr.Consumers[tr.GlobalIndex(ist)]) {
         if (ost->StreamCopy) CopyPacketOut(tr, *ost, ist, pkt);
     }
@@ -122,14 +128,17 @@ bool ReceiveFrames(TTranscoder& tr, TInputStream& ist, const AVPacket* pkt, int&
             ist.ShowedMultiPacketWarning = true;
         }
         FrameTiming(ist, frame);
+        bool started;
         if (ist.Dec->codec_type == AVMEDIA_TYPE_VIDEO) {
             ist.Quality = frame->quality;
             PreprocessVideoFrame(tr, ist, frame);
+            started = DecodedStartReached(tr, ist);
         } else {
             ApplyAudioVolume(tr, ist, frame);
+            started = TrimAudioToStart(tr, ist, frame);
         }
         RateEmulate(tr, ist);
-        if (StartReached(tr, ist)) Distribute(tr, ist, frame);
+        if (started) Distribute(tr, ist, frame);
         av_frame_unref(frame);
     }
 }
@@ -167,7 +176,7 @@ bool DecodeSubtitle(TTranscoder& tr, TInputStream& ist, const AVPacket* pkt)
     } release{&sub};
     ist.Pts = ist.NextPts;
     RateEmulate(tr, ist);
-    if (!StartReached(tr, ist)) return true;
+    if (!DecodedStartReached(tr, ist)) return true;
     const int64_t pts = pkt ? pkt->pts : AV_NOPTS_VALUE;
     for (TOutputStream* ost : tr.Consumers[tr.GlobalIndex(ist)]) {
         if (ost->EncodingNeeded) DoSubtitlesOut(tr, *ost, ist, &sub, pts);
@@ -200,7 +209,8 @@ void DrainEncoders(TTranscoder& tr, TInputStream& ist)
 
 int OutputPacket(TTranscoder& tr, TInputStream& ist, AVPacket* pkt, bool drainEncoders)
 {
-    if (ist.NextPts == AV_NOPTS_VALUE) ist.NextPts = ist.Pts;
+    if (ist.NextPts == AV_NOPTS_VALUE)
+        ist.NextPts = pkt && pkt->dts == AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE ? FirstDts(ist, pkt) : ist.Pts;
     if (pkt && pkt->dts != AV_NOPTS_VALUE) ist.Pts = ist.NextPts = ToMicroseconds(pkt->dts, ist.Stream->time_base);
 
     if (!ist.DecodingNeeded) {
@@ -208,12 +218,12 @@ int OutputPacket(TTranscoder& tr, TInputStream& ist, AVPacket* pkt, bool drainEn
         ist.Pts = ist.NextPts;
         AdvanceCopyPts(ist, pkt);
         RateEmulate(tr, ist);
-        if (StartReached(tr, ist)) CopyToOutputs(tr, ist, pkt);
+        if (CopyStartReached(tr, ist, pkt)) CopyToOutputs(tr, ist, pkt);
         return 0;
     }
 
     // Copies taken from a decoded stream see the packet's own time.
-    if (pkt && StartReached(tr, ist)) CopyToOutputs(tr, ist, pkt);
+    if (pkt && CopyStartReached(tr, ist, pkt)) CopyToOutputs(tr, ist, pkt);
 
     bool ok;
     switch (ist.Dec->codec_type) {

@@ -14,9 +14,11 @@ extern "C" {
 #include "engine/FileErrors.h"
 #include "engine/Logger.h"
 #include "engine/SetupSteps.h"
+#include "engine/StartPoint.h"
 #include "engine/TextFormat.h"
 #include "engine/TranscodeMessages.h"
 #include "engine/TranscodeState.h"
+#include "engine/VideoOutput.h"
 
 namespace quorvia::transcode {
 
@@ -98,7 +100,7 @@ void KeepJoinContinuous(TTranscoder& tr, TInputFile& in, const TInputStream& ist
         const int64_t out = av_rescale_q(pkt->dts, tb, otb) - av_rescale_q(tr.Opt.StartTime, AV_TIME_BASE_Q, otb);
         if (out >= mux.EndPts) continue;
         const int64_t shift = av_rescale_q_rnd(mux.EndPts - out, otb, AV_TIME_BASE_Q, AV_ROUND_UP);
-        in.TsOffset += shift;
+        MoveFileTime(in, shift);
         const int64_t delta = av_rescale_q_rnd(shift, AV_TIME_BASE_Q, tb, AV_ROUND_UP);
         pkt->dts += delta;
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += delta;
@@ -194,6 +196,7 @@ bool EndOfJoinFile(TTranscoder& tr)
         if (ist.Discard) continue;
         if (ist.DecodingNeeded) {
             OutputPacket(tr, ist, nullptr, false);
+            if (ist.Dec->codec_type == AVMEDIA_TYPE_VIDEO) EndVideoSegment(tr, ist);
             avcodec_flush_buffers(ist.Dec);
             ist.Flushed = true;
         }
@@ -216,7 +219,7 @@ bool EndOfJoinFile(TTranscoder& tr)
     // Encoders hold frames back, so the muxed time can lag the input: the
     // next file starts after whichever ends later.
     const int64_t end = std::max<int64_t>(std::llround(maxTime * 1000000.0), inputEnd);
-    tr.InputFiles[tr.JoinFile + 1].TsOffset += end;
+    MoveFileTime(tr.InputFiles[tr.JoinFile + 1], end);
     ++tr.JoinFile;
     return false;
 }

@@ -18,9 +18,25 @@ namespace quorvia::transcode {
 
 namespace {
 
+// Demuxers can hand out a dts that steps back (MPEG program stream audio)
+// or lies after its pts; the muxer refuses both and copying such a file
+// would fail. The packet takes the least dts the muxer accepts instead.
+void KeepDtsMonotonic(TMuxStream& mux, AVPacket* pkt)
+{
+    if (pkt->dts == AV_NOPTS_VALUE) return;
+    if (mux.LastDts != AV_NOPTS_VALUE) {
+        const bool strict = !(mux.File->oformat->flags & AVFMT_TS_NONSTRICT);
+        const int64_t least = mux.LastDts + (strict ? 1 : 0);
+        if (pkt->dts < least) pkt->dts = least;
+    }
+    if (pkt->pts != AV_NOPTS_VALUE && pkt->pts < pkt->dts) pkt->pts = pkt->dts;
+    mux.LastDts = pkt->dts;
+}
+
 void Submit(TMuxStream& mux, AVPacket* pkt)
 {
     pkt->stream_index = mux.Stream->index;
+    KeepDtsMonotonic(mux, pkt);
     int64_t end = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (end != AV_NOPTS_VALUE) {
         end += std::max<int64_t>(0, pkt->duration);

@@ -82,6 +82,9 @@ public:
 
     // Added to the file's time stamps (microseconds).
     int64_t FileTsOffset = 0;
+    // Where the input seek asked the file to start, in the file's own
+    // microseconds (start time included); AV_NOPTS_VALUE when not seeked.
+    int64_t SeekPosition = AV_NOPTS_VALUE;
     // The option state's LoopInput when the file was opened.
     bool LoopInput = false;
     // One entry per stream of the file, in stream order.
@@ -131,6 +134,9 @@ public:
     bool IsOpenForWriting() const;
     // Flushes and closes the file's I/O; 0 or the first negative error code.
     int CloseIO();
+    // The file written here is removed when this object goes, whatever its
+    // size: a run that failed after writing it.
+    void Discard() { discard_ = true; }
 
     std::vector<TOutputStream> Streams;
 
@@ -138,6 +144,7 @@ private:
     std::string fileName_;
     std::string path_;     // local path of a file opened for writing here, else empty
     bool ownIO_ = false;   // "unicode:utf8:" name: written through our own I/O
+    bool discard_ = false;
     std::unique_ptr<TUnicodeIO> io_;
     AVFormatContext* context_ = nullptr;
 };

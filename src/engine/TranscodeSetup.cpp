@@ -184,6 +184,7 @@ void BuildInputTables(TTranscoder& tr)
         file.FirstStream = static_cast<int32_t>(tr.InputStreams.size());
         file.StreamCount = static_cast<int32_t>(file.Context->nb_streams);
         file.TsOffset = in.FileTsOffset;
+        if (in.SeekPosition != AV_NOPTS_VALUE) file.SeekStart = in.FileTsOffset + in.SeekPosition;
         tr.InputFiles.push_back(file);
         for (int k = 0; k < file.StreamCount; ++k) {
             auto ist = std::make_unique<transcode::TInputStream>();

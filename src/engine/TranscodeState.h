@@ -76,6 +76,13 @@ struct TInputFile {
     int32_t FirstStream = 0;  // index of the file's first entry in the input stream table
     int32_t StreamCount = 0;
     int64_t TsOffset = 0;     // FileTsOffset (microseconds); discontinuities and join move it
+    // After an input seek: the time (with TsOffset applied) of the seek
+    // position. Decoded frames before it are the demuxer's run-up from the
+    // key frame and reach no encoder. AV_NOPTS_VALUE when not seeked.
+    int64_t SeekStart = AV_NOPTS_VALUE;
+    // After a seek: the time of the first key frame copied from the file's
+    // video (StartPoint.h); AV_NOPTS_VALUE until then.
+    int64_t CopyStart = AV_NOPTS_VALUE;
     bool NoPacket = false;    // the demuxer answered EAGAIN in this round
 };
 
@@ -112,6 +119,7 @@ struct TMuxStream {
     // stream time base; AV_NOPTS_VALUE before the first packet. This is the
     // stream's running output time (the muxer no longer keeps one).
     int64_t EndPts = AV_NOPTS_VALUE;
+    int64_t LastDts = AV_NOPTS_VALUE;    // dts of the last packet handed to the muxer
     double OutputSeconds() const;        // EndPts x time base, 0 before the first packet
 };
 

@@ -201,6 +201,33 @@ int DoVideoOut(TTranscoder& tr, TOutputStream& ost, TInputStream& ist, AVFrame* 
     return OutputPicture(tr, ost, ist, frame, SecondsSinceStart(tr, ost.SyncIst->Pts));
 }
 
+namespace {
+
+// The pictures ost's filter graph still holds, written; once.
+void FlushVideoFilters(TTranscoder& tr, TOutputStream& ost)
+{
+    TVideoStreamState& st = VideoStream(ost);
+    if (st.FiltersDrained) return;
+    st.FiltersDrained = true;
+    TInputStream& ist = *tr.InputStreams[ost.SourceIndex];
+    if (!ost.FilterGraph) return;
+    // The end is where the last picture stops showing: filters that retime
+    // ("fps") hand that picture out only once they know it.
+    const int ret = ist.NextPts != AV_NOPTS_VALUE ? av_buffersrc_close(ost.InputFilter, ist.NextPts, 0)
+                                                  : av_buffersrc_add_frame_flags(ost.InputFilter, nullptr, 0);
+    if (ret >= 0) PullFiltered(tr, ost, ist);
+}
+
+}  // namespace
+
+void EndVideoSegment(TTranscoder& tr, TInputStream& ist)
+{
+    FlushVideoPreprocess(tr, ist);
+    for (TOutputStream* ost : tr.Consumers[tr.GlobalIndex(ist)]) {
+        if (ost->EncodingNeeded && ost->Enc && ost->Enc->codec_type == AVMEDIA_TYPE_VIDEO) FlushVideoFilters(tr, *ost);
+    }
+}
+
 void FlushVideoEncoder(TTranscoder& tr, TOutputStream& ost)
 {
     TInputStream& ist = *tr.InputStreams[ost.SourceIndex];
@@ -208,7 +235,7 @@ void FlushVideoEncoder(TTranscoder& tr, TOutputStream& ost)
     TVideoStreamState& st = VideoStream(ost);
     if (st.Drained) return;
     st.Drained = true;
-    if (ost.FilterGraph && av_buffersrc_add_frame_flags(ost.InputFilter, nullptr, 0) >= 0) PullFiltered(tr, ost, ist);
+    FlushVideoFilters(tr, ost);
     // An encoder that got no picture has nothing to give back, and SVT-AV1
     // would wait forever for it (closing handles that encoder).
     if (EncoderFramesSent(ost.Enc) == 0) return;

@@ -79,6 +79,11 @@ int DoVideoOut(TTranscoder& tr, TOutputStream& ost, TInputStream& ist, AVFrame* 
 // Afterwards the encoder accepts no input; a second call does nothing.
 void FlushVideoEncoder(TTranscoder& tr, TOutputStream& ost);
 
+// Join mode, end of ist's file: the frames its deinterlacer and the filter
+// graphs of its output streams still hold are written now, before the next
+// file's frames; the encoders run on.
+void EndVideoSegment(TTranscoder& tr, TInputStream& ist);
+
 // The "vhook" registry (VideoHooks.h, TVideoHookRegistry): loads shared
 // objects with dlopen (once per process) and calls their Configure/Process/
 // Release entry points (VideoHookApi.h). The task must hold this registry

@@ -83,6 +83,7 @@ struct TVideoStreamState {
     int64_t FramesEncoded = 0;
     int64_t PacketsWritten = 0;
     bool Drained = false;
+    bool FiltersDrained = false;   // the graph got its end of stream
 };
 
 // The run's path state, made on first use.

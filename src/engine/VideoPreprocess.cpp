@@ -17,6 +17,7 @@ extern "C" {
 
 #include "engine/CustomFFmpeg.h"
 #include "engine/Logger.h"
+#include "engine/StartPoint.h"
 #include "engine/TextFormat.h"
 #include "engine/VideoHooks.h"
 #include "engine/VideoMessages.h"
@@ -158,7 +159,7 @@ void FlushVideoPreprocess(TTranscoder& tr, TInputStream& ist)
     while (av_buffersink_get_frame(d.Sink, last) >= 0) {
         TakeTime(ist, d, last);
         ProcessPicture(tr, ist, in, last);
-        if (tr.Opt.StartTime == 0 || ist.Pts >= tr.Opt.StartTime) {
+        if (DecodedStartReached(tr, ist)) {
             for (TOutputStream* ost : tr.Consumers[tr.GlobalIndex(ist)]) {
                 if (ost->EncodingNeeded && ost->Enc && ost->Enc->codec_type == AVMEDIA_TYPE_VIDEO)
                     DoVideoOut(tr, *ost, ist, last);

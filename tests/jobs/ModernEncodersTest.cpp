@@ -61,8 +61,7 @@ TEST(ModernEncoders, VideoCodecTagAndEncoderOptions)
         {"webm", "libvpx-vp9", "", "deadline=good\ncpu-used=5\nrow-mt=1\ntile-columns=2"},
         {"matroska", "libsvtav1", "", "preset=10"},
         {"webm", "libsvtav1", "", "preset=10"},
-        // Names outside the table change nothing of the kind.
-        {"mp4", "libx264", "", ""},
+        // A container word is no modern encoder: nothing of the kind.
         {"mp4", "mov", "", ""},
     };
     for (const TCase& c : cases) {

@@ -51,8 +51,8 @@ class TSettingsCopy {
 public:
     explicit TSettingsCopy(const std::string& original)
     {
-        char name[] = "/tmp/quorvia-batch-XXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = (fs::temp_directory_path() / "quorvia-batch-XXXXXX").string();
+        const int fd = mkstemp(name.data());
         if (fd < 0) throw std::runtime_error("cannot create a temporary settings file");
         close(fd);
         path_ = name;

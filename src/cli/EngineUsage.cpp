@@ -5,7 +5,7 @@ namespace quorvia::cli {
 const char* EngineUsage()
 {
     return "usage: quorvia-engine [-I \"input options\"] INPUT... [-O \"output options\"] OUTPUT\n"
-           "                      [--hook] [--join] [--loglevel LEVEL]\n"
+           "                      [--hook] [--join] [--loglevel LEVEL] [--quiet|--verbose]\n"
            "       quorvia-engine --info [--json] FILE...\n"
            "       quorvia-engine --help | --version\n"
            "\n"
@@ -17,6 +17,8 @@ const char* EngineUsage()
            "  --join             read the inputs one after the other into the output\n"
            "  --hook             hand every decoded frame to a test hook\n"
            "  --loglevel LEVEL   quiet, panic, fatal, error, warning, info, verbose, debug\n"
+           "  --quiet            errors only (no progress)\n"
+           "  --verbose          the libraries' log at verbose level\n"
            "  --info FILE...     print the streams of each file\n"
            "  --json             with --info: print what the prober reports as JSON\n"
            "  --version          the program's version\n"

@@ -63,6 +63,7 @@ public:
             dup2(open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
             setenv("HOME", dir.path().c_str(), 1);
             setenv("TMPDIR", dir.path().c_str(), 1);
+            unsetenv("XDG_RUNTIME_DIR");  // Qt would complain about it
             std::vector<char*> argv{const_cast<char*>(QUORVIA_BATCH_CLI)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);

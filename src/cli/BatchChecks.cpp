@@ -37,6 +37,14 @@ bool CheckOutputFolder(const std::string& folder, std::string& error)
     return true;
 }
 
+bool CheckExistingFolderWritable(const std::string& folder, std::string& error)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) || access(folder.c_str(), W_OK | X_OK) == 0) return true;
+    error = StrFormat(msg::FolderNotWritable, folder.c_str(), std::strerror(errno));
+    return false;
+}
+
 bool CheckWatermarkImage(const std::string& path, std::string& error)
 {
     try {

@@ -11,6 +11,10 @@ namespace quorvia::cli {
 // when it is a file, cannot be created or cannot be written to.
 bool CheckOutputFolder(const std::string& folder, std::string& error);
 
+// False with a message naming the folder when it exists but cannot be
+// written to (a missing folder passes: it is created later).
+bool CheckExistingFolderWritable(const std::string& folder, std::string& error);
+
 // False with a message when the watermark picture cannot be read.
 bool CheckWatermarkImage(const std::string& path, std::string& error);
 

@@ -154,6 +154,11 @@ int Run(const TBatchArguments& args)
     if (ProfileNeverSetUp(store, code)) StoreDefaultChoices(store, code);
     if (!args.Zoom.empty()) store.WritePara(code, "paraZoom", args.Zoom);
     if (!outFolder.empty()) settings.WriteString(kSettingsSection, "OutPutDir", outFolder);
+    // The INI's folder: one that cannot be created falls back to the default
+    // as in the desktop program, but one that exists unwritable would fail
+    // every file alike.
+    if (!CheckExistingFolderWritable(settings.ReadString(kSettingsSection, "OutPutDir", DefaultOutputFolder()), problem))
+        return Fail(2, problem);
 
     TFFmpegVCL engine;
     TJobList list;

@@ -129,6 +129,16 @@ int Fail(int status, const std::string& message)
     return status;
 }
 
+// How long the job's output can be: the source's duration from the trim start.
+int64_t TrimmedLength(const TlvFilesRecord& job)
+{
+    TCustomAVProbe probe;
+    TFileStreamInfo info;
+    if (!probe.LoadFile(job.SourceFile) || !probe.GetFileStreamInfo(info) || info.Duration <= 0) return 0;
+    const int64_t rest = info.Duration - job.TrimStart;
+    return rest > 0 ? rest : 0;
+}
+
 int Run(const TBatchArguments& args)
 {
     std::string problem;
@@ -241,6 +251,7 @@ int Run(const TBatchArguments& args)
         TJobOutcome job;
         job.Source = list.Row(driver.JobMap()[k]).Caption;
         job.Output = driver.Outputs()[k];
+        job.Length = TrimmedLength(list.Record(driver.JobMap()[k]));
         if (k < static_cast<size_t>(args.Parallel)) job.Started = started;
         jobs.push_back(job);
     }

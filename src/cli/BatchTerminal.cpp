@@ -40,7 +40,8 @@ std::string FileName(const std::string& path) { return std::filesystem::path(pat
 
 void TakeProgress(TJobOutcome& job, int64_t time, int64_t totalDuration)
 {
-    if (totalDuration > 0) job.Duration = totalDuration;
+    // A trim that runs past the source's end reports the asked length.
+    if (totalDuration > 0) job.Duration = job.Length > 0 ? std::min(totalDuration, job.Length) : totalDuration;
     job.Done = std::max(job.Done, time);
     if (job.Duration > 0 && job.Done > 0) {
         const int64_t percent = job.Done >= job.Duration ? 100 : job.Done * 100 / job.Duration;

@@ -58,6 +58,7 @@ struct TJobOutcome {
     std::string Source;
     std::string Output;
     int64_t Duration = 0;   // microseconds, from the progress reports
+    int64_t Length = 0;     // microseconds the trimmed source gives at most; 0 unknown
     int64_t Done = 0;       // microseconds converted so far
     int Percent = 0;        // shown so far; never goes back
     std::chrono::steady_clock::time_point Started{};  // epoch: not started

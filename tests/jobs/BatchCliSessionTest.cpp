@@ -184,16 +184,20 @@ TEST(BatchCliSession, PercentagesOfATrimmedJobOnlyGrow)
 {
     TempDir dir;
     const std::string clip = LongClip(dir, "long.mp4");
-    TBatchProcess run(dir, {"--profile", "1", "--out", dir.file("out"), "--trim", "10,20", clip});
-    ASSERT_EQ(run.Wait(std::chrono::seconds(300)), 0) << run.Err();
-    int last = -1;
-    for (const std::string& line : Lines(run.Err())) {
-        if (line.rfind("[1/1] long.mp4 ", 0) != 0 || line.find('%') == std::string::npos) continue;
-        const int percent = std::atoi(line.substr(line.find('%') - 3, 3).c_str());
-        EXPECT_GE(percent, last) << run.Err();
-        last = percent;
+    // Inside the source, and running past its end (10 s are left of 20 asked).
+    for (const char* trim : {"10,20", "30,20"}) {
+        SCOPED_TRACE(trim);
+        TBatchProcess run(dir, {"--profile", "1", "--out", dir.file(std::string("out") + trim), "--trim", trim, clip});
+        ASSERT_EQ(run.Wait(std::chrono::seconds(300)), 0) << run.Err();
+        int last = -1;
+        for (const std::string& line : Lines(run.Err())) {
+            if (line.rfind("[1/1] long.mp4 ", 0) != 0 || line.find('%') == std::string::npos) continue;
+            const int percent = std::atoi(line.substr(line.find('%') - 3, 3).c_str());
+            EXPECT_GE(percent, last) << run.Err();
+            last = percent;
+        }
+        EXPECT_GE(last, 90) << run.Err();
     }
-    EXPECT_GE(last, 90) << run.Err();
 }
 
 TEST(BatchCliSession, StopSignalsLeaveValidShorterFilesAndNoSettingsCopy)

@@ -94,6 +94,8 @@ TEST(BatchCli, ExitStatusAndMessages)
         {"one unreadable", "--profile 1" + out + mp4 + " " + ShellQuote(FixturePath(Fixture::ZeroByte)), 1,
          "1 converted, 1 not"},
         {"version", "--version", 0, "quorvia-batch (Quorvia MP4 Video Converter) "},
+        // The libraries' verbose lines, such as the input's description.
+        {"verbose", "--verbose --profile 1" + out + mp4, 0, "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from "},
         {"out is a file", "--profile 1 --out " + ShellQuote(dir.file("afile")) + " " + mp4, 2,
          "--out: " + dir.file("afile") + " is a file, not a folder"},
         {"out cannot be created", "--profile 1 --out " + ShellQuote(dir.file("afile/sub")) + " " + mp4, 2,

@@ -210,6 +210,33 @@ TEST(BatchCli, EffectsReachTheOutput)
     EXPECT_GT(FirstFrameLuma(dir.file("plain") + name), 40.0);
 }
 
+// Characters the chosen font lacks come from another installed font: with
+// empty boxes in their place, two different characters would look alike.
+TEST(BatchCli, TextWatermarkFallsBackToAFontWithTheCharacters)
+{
+    TempDir dir;
+    std::string frames[2];
+    const char* texts[2] = {"\xE6\xBC\xA2", "\xE5\xAD\x97"};  // two CJK characters
+    for (int k = 0; k < 2; ++k) {
+        const std::string out = dir.file("out" + std::to_string(k));
+        std::string text;
+        ASSERT_EQ(Batch("--profile 1 --out " + ShellQuote(out) + " --trim 0,0.2 --text " + ShellQuote(texts[k]) +
+                            " --text-font 'DejaVu Sans' --text-size 60 --text-color ffffff --text-pos 10%,10% " +
+                            ShellQuote(FixturePath(Fixture::Mp4)),
+                        &text),
+                  0)
+            << text;
+        const std::string name = out + "/" + fs::path(FixturePath(Fixture::Mp4)).stem().string() + "_(new).mp4";
+        RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(name) + " -frames:v 1 -f rawvideo -pix_fmt gray -",
+                   &frames[k]);
+        ASSERT_FALSE(frames[k].empty());
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < std::min(frames[0].size(), frames[1].size()); ++i)
+        differing += std::abs(frames[0][i] - frames[1][i]) > 60;
+    EXPECT_GT(differing, 200u);
+}
+
 TEST(BatchCli, QuitOnStandardInputStopsTheRun)
 {
     TempDir dir;

@@ -5,6 +5,8 @@
 #include <mutex>
 
 extern "C" {
+#include <libavformat/avformat.h>
+#include <libavformat/version.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 }
@@ -51,12 +53,28 @@ int DecodeFlags(AVMediaType type)
     }
 }
 
+// What the encoder tells the muxer beside its packets, above all its
+// rate-control properties (the buffer size MPEG program streams announce).
+// Newer libraries carry it in the stream parameters already.
+void CopyCodedSideData([[maybe_unused]] const AVCodecContext* enc, [[maybe_unused]] AVStream* st)
+{
+#if LIBAVFORMAT_VERSION_INT < AV_VERSION_INT(60, 15, 100)
+    for (int i = 0; i < enc->nb_coded_side_data; ++i) {
+        const AVPacketSideData& sd = enc->coded_side_data[i];
+        uint8_t* data = av_stream_new_side_data(st, sd.type, sd.size);
+        if (!data) throw FFmpegException(msg::MallocFail);
+        std::memcpy(data, sd.data, sd.size);
+    }
+#endif
+}
+
 void AfterEncoderOpened(TTranscoder& tr, transcode::TOutputStream& ost)
 {
     AVCodecContext* enc = ost.Enc;
     AVStream* st = ost.Stream;
     if (avcodec_parameters_from_context(st->codecpar, enc) < 0) throw FFmpegException(msg::MallocFail);
     st->time_base = enc->time_base;
+    CopyCodedSideData(enc, st);
     if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
         const AVRational rate = enc->framerate.num > 0 ? enc->framerate : av_inv_q(enc->time_base);
         st->avg_frame_rate = rate;

@@ -193,6 +193,9 @@ private:
     bool SetGeneralOption(const std::string& name, const std::string& value);
     bool SetVideoOption(const std::string& name, const std::string& value);
     bool SetAudioSubtitleOption(const std::string& name, const std::string& value);
+    // The lines of a built-in option preset (OptionPresets.cpp).
+    void ApplyBuiltinPreset(const std::string& label, const std::string& name,
+                            const std::vector<std::string>& lines);
 
     friend class TConvertThread;
     friend class TDoTerminateThread;

@@ -38,6 +38,8 @@ inline constexpr const char* FormatContextAllocFailed = "avformat_alloc_context 
 inline constexpr const char* ProgramIdNotFound = "Specified program id not found";
 inline constexpr const char* CouldNotFindCodecParameters = "%s: could not find codec parameters";  // file
 inline constexpr const char* CouldNotSeek = "%s: could not seek to position %0.3f";  // file, seconds
+inline constexpr const char* StartBeyondEnd =
+    "%s: start time %0.3f s is beyond the end of the input (%0.3f s)";  // file, start, duration
 inline constexpr const char* FrameRateDiffers =
     "Seems stream %d codec frame rate differs from container frame rate: "
     "%2.2f (%d/%d) -> %2.2f (%d/%d)";  // index, codec fps, den, num, stream fps, num, den

@@ -33,6 +33,14 @@ constexpr struct {
 // I/O) are at most this deep below a context class.
 constexpr int kMaxChildDepth = 3;
 
+// Rate-control names the installed libraries flag for audio too; in this
+// option vocabulary they are video options (audio has "ab"), so an audio
+// encoder never gets the video bit rate.
+bool VideoOnlyName(const std::string& name)
+{
+    return name == "b" || name == "maxrate" || name == "minrate" || name == "bufsize";
+}
+
 bool OwnOption(const AVClass* cls, const char* name, int flags)
 {
     return av_opt_find(&cls, name, nullptr, flags, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
@@ -126,6 +134,7 @@ TGenericResult StoreGenericOption(TGenericTemplates& templates, const std::strin
 
     TGenericResult result = TGenericResult::NotFound;
     for (const auto& entry : kCodecTemplates) {
+        if (VideoOnlyName(name) && (entry.Template == gtAudio || entry.Template == gtSubtitle)) continue;
         const TGenericResult r = TryTemplate(templates.Object(entry.Template), avcodec_get_class(), name,
                                              value, entry.MediaFlag);
         if (r == TGenericResult::NotFound) continue;

@@ -18,6 +18,7 @@ enum class TGenericResult { NotFound, Rejected, Accepted };
 // Looks the (trimmed) name up and stores the (trimmed) value:
 //  1. codec templates video, audio, data, subtitle, attachment with the media
 //     flags 16, 8, 0, 32, 0 (0 accepts any option); stops at a rejection;
+//     "b", "maxrate", "minrate" and "bufsize" never go to audio or subtitle;
 //  2. when none of them knows it: the format, then the scaler, then the
 //     resampler template;
 //  3. when still unknown: "a"/"v"/"s" + name sets name on the audio, video or

@@ -197,6 +197,13 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         return false;
     }
 
+    // A start past the known end would convert nothing and still end as done.
+    if (s.StartTime > 0 && ctx->duration > 0 && s.StartTime >= ctx->duration) {
+        s.LastError = StrFormat(msg::StartBeyondEnd, shownName.c_str(), static_cast<double>(s.StartTime) / AV_TIME_BASE,
+                                static_cast<double>(ctx->duration) / AV_TIME_BASE);
+        return false;
+    }
+
     // Step 10.
     int64_t position = s.StartTime;
     if (ctx->start_time != AV_NOPTS_VALUE) position += ctx->start_time;

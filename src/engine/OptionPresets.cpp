@@ -11,6 +11,7 @@
 #include "engine/FFmpegException.h"
 #include "engine/Logger.h"
 #include "engine/OptionPresetTable.h"
+#include "engine/PresetLineMapping.h"
 #include "engine/PresetMessages.h"
 #include "engine/TextFormat.h"
 
@@ -149,21 +150,45 @@ void TCustomFFmpeg::ApplyPreset(const std::string& optionName, const std::string
         text = std::move(*fileText);
     }
 
-    for (const std::string& textLine : PresetTextLines(text)) {
+    const std::vector<std::string> lines = PresetTextLines(text);
+    if (builtin) {
+        ApplyBuiltinPreset(label, builtin->Name, lines);
+        return;
+    }
+    for (const std::string& textLine : lines) {
         const TPresetLine line = SplitPresetLine(label, textLine);
         if (IsCodecKey(line.Key)) {
             SetOption(LowerAscii(line.Key), line.Value);
             continue;
         }
-        const bool refused =
-            (builtin && NamesVanishedFlag(line.Key, line.Value)) || !SetGenericOption(line.Key, line.Value);
-        if (!refused) continue;
-        if (builtin) {
-            FFLogger().LogFmt(this, llWarning, msg::PresetLineSkipped, label.c_str(), line.Line.c_str());
-            continue;
-        }
+        if (SetGenericOption(line.Key, line.Value)) continue;
         throw FFmpegException(StrFormat(msg::PresetInvalidOption, label.c_str(), line.Line.c_str(),
                                         line.Key.c_str(), line.Value.c_str()));
+    }
+}
+
+// A built-in preset always applies: its lines are mapped to the options of
+// the installed libraries; what has no equivalent is skipped with a warning.
+void TCustomFFmpeg::ApplyBuiltinPreset(const std::string& label, const std::string& name,
+                                       const std::vector<std::string>& lines)
+{
+    auto skip = [&](const std::string& what) {
+        FFLogger().LogFmt(this, llWarning, msg::PresetLineSkipped, label.c_str(), what.c_str());
+    };
+    if (::strncasecmp(name.c_str(), "libx264-", 8) == 0)
+        for (const auto& [key, value] : X264PresetBaseline()) SetGenericOption(key, value);
+    for (const std::string& textLine : lines) {
+        const TPresetLine line = SplitPresetLine(label, textLine);
+        if (IsCodecKey(line.Key)) {
+            SetOption(LowerAscii(line.Key), line.Value);
+            continue;
+        }
+        const TMappedPresetLine mapped = MapBuiltinPresetLine(Trim(line.Key), Trim(line.Value));
+        for (const auto& [key, value] : mapped.Options) {
+            if (NamesVanishedFlag(key, value) || !SetGenericOption(key, value))
+                skip(key == Trim(line.Key) && value == Trim(line.Value) ? line.Line : key + "=" + value);
+        }
+        for (const std::string& part : mapped.Unmapped) skip(Trim(line.Key) + "=" + part);
     }
 }
 

@@ -42,6 +42,11 @@ void TGenericTemplates::Create(int scaleFlags)
         Release();
         throw FFmpegException(msg::TemplateAllocFailed);
     }
+    // The old libraries' encoders made no B-frames unless "bf" was given,
+    // and the device profiles rely on that; the installed libx264 would add
+    // them. The value is accepted like a given option, so any later "bf" wins.
+    Codec[gtVideo]->max_b_frames = 0;
+    Accepted[gtVideo].push_back({"bf", "0"});
 }
 
 void TGenericTemplates::Release()

@@ -17,6 +17,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "engine/CodecCheck.h"
@@ -25,10 +26,12 @@ extern "C" {
 #include "engine/FileErrors.h"
 #include "engine/FileMessages.h"
 #include "engine/Logger.h"
+#include "engine/MetadataKeys.h"
 #include "engine/NameConversion.h"
 #include "engine/OptionMessages.h"
 #include "engine/TaskFiles.h"
 #include "engine/TextFormat.h"
+#include "engine/VideoMessages.h"
 
 namespace quorvia {
 
@@ -188,6 +191,21 @@ bool CoverPictureOnly(const AVOutputFormat* f)
     return f->video_codec == AV_CODEC_ID_PNG && f->audio_codec != AV_CODEC_ID_NONE;
 }
 
+// Encoders of subsampled formats take whole chroma samples only (even sizes
+// for 4:2:0); a size from the source, the zoom arithmetic or the user is cut
+// to fit, and the scaler makes up the difference.
+void AlignFrameSize(AVCodecContext* ctx, const void* owner)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(ctx->pix_fmt);
+    if (!d || ctx->width <= 0 || ctx->height <= 0) return;
+    const int w = ctx->width >> d->log2_chroma_w << d->log2_chroma_w;
+    const int h = ctx->height >> d->log2_chroma_h << d->log2_chroma_h;
+    if ((w == ctx->width && h == ctx->height) || w <= 0 || h <= 0) return;
+    FFLogger().LogFmt(owner, llWarning, transcode::msg::FrameSizeRounded, ctx->width, ctx->height, w, h, d->name);
+    ctx->width = w;
+    ctx->height = h;
+}
+
 std::string IsoTime(int64_t seconds)
 {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -240,6 +258,7 @@ void TCustomFFmpeg::new_video_stream(TOutputFile& file)
         ctx->height = s.FrameHeight;
         ctx->sample_aspect_ratio = st->sample_aspect_ratio = SampleAspect(s);
         ctx->pix_fmt = static_cast<AVPixelFormat>(ChoosePixelFormat(enc, s.FramePixFmt, ctx->strict_std_compliance));
+        AlignFrameSize(ctx, this);
         if (s.IntraOnly) ctx->gop_size = 0;
         if (s.VideoQScale != 0 || s.SameQuality) {
             ctx->flags |= AV_CODEC_FLAG_QSCALE;
@@ -465,6 +484,7 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join)
     for (auto it = s.Metadata.rbegin(); it != s.Metadata.rend(); ++it)
         av_dict_set(&oc->metadata, it->first.c_str(), it->second.c_str(), 0);
     s.Metadata.clear();
+    ConvertMetadataKeys(oc);
 
     // Step 13.
     if ((format->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(oc->url)) {

@@ -27,6 +27,10 @@ void CopyChapters(TTranscoder& tr);
 void WriteHeaders(TTranscoder& tr);
 void LogStreamMapping(TTranscoder& tr);
 
+// After the closing phase (OutputCheck.cpp): fails the run and marks its
+// files for removal when no picture (without video: no sound) was written.
+void CheckMediaWritten(TTranscoder& tr);
+
 // Dumps the format of output slot `slot` through the library log.
 void DumpOutputFile(TTranscoder& tr, int slot);
 // Dumps every output file (join: only the first), as before a failure.

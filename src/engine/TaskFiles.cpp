@@ -84,7 +84,8 @@ TOutputFile::~TOutputFile()
     context_ = nullptr;
     if (!path_.empty()) {
         std::error_code ec;
-        if (fs::is_regular_file(path_, ec) && fs::file_size(path_, ec) == 0 && !ec) fs::remove(path_, ec);
+        if (fs::is_regular_file(path_, ec) && (discard_ || (fs::file_size(path_, ec) == 0 && !ec)))
+            fs::remove(path_, ec);
     }
 }
 

@@ -130,6 +130,9 @@ public:
     bool IsOpenForWriting() const;
     // Flushes and closes the file's I/O; 0 or the first negative error code.
     int CloseIO();
+    // The file written here is removed when this object goes, whatever its
+    // size: a run that failed after writing it.
+    void Discard() { discard_ = true; }
 
     std::vector<TOutputStream> Streams;
 
@@ -137,6 +140,7 @@ private:
     std::string fileName_;
     std::string path_;     // local path of a file opened for writing here, else empty
     bool ownIO_ = false;   // "unicode:utf8:" name: written through our own I/O
+    bool discard_ = false;
     std::unique_ptr<TUnicodeIO> io_;
     AVFormatContext* context_ = nullptr;
 };

@@ -51,6 +51,11 @@ inline constexpr const char* WriteFail = "av_interleaved_write_frame()";
 inline constexpr const char* SubtitleNoPts = "Subtitle packets must have a pts";
 inline constexpr const char* SubtitleEncodeFail = "Subtitle encoding failed";
 inline constexpr const char* TrailerFail = "av_write_trailer()";
+// A run that ended without writing any picture (or, without video, any sound).
+inline constexpr const char* NoVideoWritten =
+    "No video frame was written (is the start time beyond the end of the input?)";
+inline constexpr const char* NoAudioWritten =
+    "No audio frame was written (is the start time beyond the end of the input?)";
 
 // Run wrapper and reports.
 inline constexpr const char* NeedOutputFile = "At least one output file must be specified";

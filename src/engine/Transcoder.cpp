@@ -10,6 +10,7 @@ extern "C" {
 #include "engine/CustomFFmpeg.h"
 #include "engine/FFmpegException.h"
 #include "engine/Loader.h"
+#include "engine/SetupSteps.h"
 #include "engine/Logger.h"
 #include "engine/TranscodeState.h"
 #include "engine/VideoOutput.h"
@@ -75,6 +76,7 @@ void TTranscoder::Run()
     Setup();
     Loop();
     Close();
+    CheckMediaWritten(*this);
 }
 
 bool TTranscoder::StopRequested() const { return Control.StopRequested.load(std::memory_order_relaxed); }

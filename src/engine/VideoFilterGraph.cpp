@@ -3,6 +3,8 @@
 //   -> "crop" (the crop bands, when given)
 //   -> "scale" (to the encoder size, when the cropped size differs)
 //   -> the user's filter text between the labels "in" and "out"
+//   -> "scale" to a size the encoder's pixel format allows (even sizes for
+//      4:2:0), only after user filters, which may pad to any size
 //   -> "buffersink" restricted to the encoder's pixel format.
 #include <string>
 
@@ -11,9 +13,12 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
+#include "engine/Logger.h"
 #include "engine/TextFormat.h"
+#include "engine/VideoMessages.h"
 #include "engine/VideoOutput.h"
 #include "engine/VideoPathState.h"
 
@@ -61,6 +66,22 @@ bool Append(AVFilterGraph* graph, AVFilterContext*& last, const char* filter, co
     return true;
 }
 
+// A scale step in front of the sink that cuts the picture to whole chroma
+// samples of the encoder's format; nullptr when the format has no
+// subsampling (or on failure, which leaves the size to the encoder).
+AVFilterContext* AlignToSubsampling(AVFilterGraph* graph, AVPixelFormat format, AVFilterContext* sink)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    if (!d || (d->log2_chroma_w == 0 && d->log2_chroma_h == 0)) return nullptr;
+    const int w = 1 << d->log2_chroma_w, h = 1 << d->log2_chroma_h;
+    AVFilterContext* ctx = nullptr;
+    const std::string args = StrFormat("w=trunc(iw/%d)*%d:h=trunc(ih/%d)*%d", w, w, h, h);
+    if (avfilter_graph_create_filter(&ctx, avfilter_get_by_name("scale"), "align", args.c_str(), nullptr, graph) < 0)
+        return nullptr;
+    if (avfilter_link(ctx, 0, sink, 0) < 0) return nullptr;
+    return ctx;
+}
+
 }  // namespace
 
 bool BuildVideoFilterGraph(TTranscoder& tr, TOutputStream& ost, int width, int height, int pixFmt,
@@ -94,9 +115,11 @@ bool BuildVideoFilterGraph(TTranscoder& tr, TOutputStream& ost, int width, int h
         return false;
 
     const std::string& text = tr.Opt.VideoFilters;
+    AVFilterContext* align = nullptr;
     if (!text.empty()) {
+        align = AlignToSubsampling(graph.get(), ost.Enc->pix_fmt, sink);
         InOutPtr outputs = Endpoint("in", last);
-        InOutPtr inputs = Endpoint("out", sink);
+        InOutPtr inputs = Endpoint("out", align ? align : sink);
         if (!outputs || !inputs) return false;
         AVFilterInOut* in = inputs.release();
         AVFilterInOut* out = outputs.release();
@@ -108,6 +131,9 @@ bool BuildVideoFilterGraph(TTranscoder& tr, TOutputStream& ost, int width, int h
         return false;
     }
     if (avfilter_graph_config(graph.get(), nullptr) < 0) return false;
+    if (align && (align->inputs[0]->w != align->outputs[0]->w || align->inputs[0]->h != align->outputs[0]->h))
+        FFLogger().LogFmt(&tr.Task, llWarning, msg::FrameSizeRounded, align->inputs[0]->w, align->inputs[0]->h,
+                          align->outputs[0]->w, align->outputs[0]->h, av_get_pix_fmt_name(ost.Enc->pix_fmt));
 
     TVideoStreamState& st = VideoStream(ost);
     st.SinkTimeBase = av_buffersink_get_time_base(sink);

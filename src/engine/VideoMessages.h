@@ -27,6 +27,8 @@ inline constexpr const char* DropFrame = "*** drop!";
 inline constexpr const char* DupFrames = "*** %d dup!";
 
 // Crop, scale, size changes.
+inline constexpr const char* FrameSizeRounded =
+    "Frame size %dx%d rounded to %dx%d for pixel format %s";  // from, to, format
 inline constexpr const char* CropFail = "error cropping picture";
 inline constexpr const char* FrameSizeChanged = "Input Stream #%d.%d frame size changed to %dx%d, %s";
 // Our wording for the two conditions the frame size change cannot survive.

@@ -57,6 +57,18 @@ std::string ArgsFor(Fixture f)
         return "-f lavfi -i testsrc2=size=176x144:rate=25:duration=3 "
                "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 "
                "-c:v libx264 -preset veryfast -bf 2 -g 250 -pix_fmt yuv420p -c:a aac -ac 2 -shortest";
+    case Fixture::Textured:
+    case Fixture::TexturedShort: {
+        const std::string seconds = f == Fixture::Textured ? "10" : "4";
+        return "-f lavfi -i testsrc2=size=352x288:rate=25:duration=" + seconds +
+               " -f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.25:duration=" + seconds +
+               " -vf noise=alls=4:allf=t -c:v mpeg4 -q:v 2 -c:a pcm_s16le -ac 2";
+    }
+    case Fixture::OddSize:
+        // testsrc2 and the 4:2:0 encoders make even sizes only: scaled to the
+        // odd height in RGB and kept losslessly.
+        return "-f lavfi -i testsrc2=size=720x406:rate=25:duration=1 " + a +
+               "-vf scale=720:405,format=rgb24 -c:v png -c:a aac -b:a 96k -ac 2 -shortest";
     default:
         return {};
     }
@@ -75,6 +87,9 @@ const char* NameOf(Fixture f)
     case Fixture::Truncated: return "truncated.mp4";
     case Fixture::TextAsMp4: return "text.mp4";
     case Fixture::LongGop: return "longgop.mp4";
+    case Fixture::Textured: return "textured.mkv";
+    case Fixture::TexturedShort: return "textured-short.mkv";
+    case Fixture::OddSize: return "odd-size.mkv";
     }
     return "unknown";
 }

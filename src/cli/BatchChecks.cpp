@@ -10,7 +10,7 @@
 #include "app/BgrPicture.h"
 #include "cli/CliMessages.h"
 #include "effects/BmpReader.h"
-#include "engine/TextFormat.h"
+#include "media/TextFormat.h"
 #include "probe/AVProbe.h"
 #include "profiles/ChoiceList.h"
 

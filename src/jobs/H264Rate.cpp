@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/OptionPresetTable.h"
-#include "engine/OptionPresets.h"
+#include "engine/options/OptionPresetTable.h"
+#include "engine/options/OptionPresets.h"
 
 namespace quorvia {
 

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "engine/TextFormat.h"
+#include "media/TextFormat.h"
 #include "probe/AVProbe.h"
 #include "probe/InfoFormat.h"
 #include "probe/ProbeMessages.h"

@@ -86,8 +86,4 @@ private:
     TIniFile settings_;
 };
 
-// A store on the global object's FormatFile and SettingsFile (the default
-// paths when the global object does not exist).
-TFormatProfileStore ProgramProfileStore();
-
 }  // namespace quorvia

@@ -147,7 +147,7 @@ TEST(EncodingFidelity, H264PresetsGiveTheirProfiles)
     };
     for (const TH264Case& c : cases) {
         SCOPED_TRACE(c.Options);
-        TLogCapture log;
+        LogCapture log;
         const std::string out = dir.file("h264.mp4");
         const TJobResult r = RunJob(Job(in, out, std::string("vcodec=libx264\n") + c.Options + "\nt=1\nan=1"));
         ASSERT_TRUE(r.Created) << r.CreateError;
@@ -182,7 +182,7 @@ TEST(EncodingFidelity, OddFrameSizesAreCutToWholeChromaSamples)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Options);
-        TLogCapture log;
+        LogCapture log;
         const std::string out = dir.file("odd.mp4");
         const TJobResult r = RunJob(Job(in, out, std::string(c.Options) + "\nacodec=aac"));
         ASSERT_TRUE(r.Created) << r.CreateError;
@@ -269,7 +269,7 @@ TEST(EncodingFidelity, TargetBufferSizesReachTheMuxer)
     const std::string in = FixturePath(Fixture::Mp4);
     for (const char* target : {"pal-vcd", "pal-svcd", "pal-dvd"}) {
         SCOPED_TRACE(target);
-        TLogCapture log;
+        LogCapture log;
         const std::string out = dir.file("target.mpg");
         const TJobResult r = RunJob(Job(in, out, std::string("target=") + target + "\nt=0.5"));
         ASSERT_TRUE(r.Created) << r.CreateError;

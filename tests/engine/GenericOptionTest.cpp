@@ -12,8 +12,8 @@ extern "C" {
 
 #include "OptionTestSupport.h"
 #include "PresetTestSupport.h"
-#include "engine/GenericOptions.h"
-#include "engine/OptionValues.h"
+#include "engine/options/GenericOptions.h"
+#include "engine/options/OptionValues.h"
 
 namespace quorvia {
 namespace {
@@ -106,7 +106,7 @@ TEST(GenericOptions, MediaFlagsChooseTheTemplates)
 TEST(GenericOptions, RejectedValuesAreReportedThroughTheLibraryLog)
 {
     FFLogger().InstallLibraryCallback();
-    LogCapture log;
+    LogCapture log(llDebug);
     TCustomFFmpeg task;
     EXPECT_FALSE(task.SetGenericOption("g", "abc"));
     EXPECT_TRUE(log.Contains("Invalid value \"abc\" for option \"g\"")) << "missing library log line";

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "PresetTestSupport.h"
-#include "engine/FFmpegException.h"
-#include "engine/OptionPresetTable.h"
+#include "media/FFmpegException.h"
+#include "engine/options/OptionPresetTable.h"
 #include "support/TempDir.h"
 
 namespace quorvia {
@@ -36,7 +36,7 @@ void WriteFile(const std::string& path, const std::string& text)
 std::vector<std::string> SkippedLines(const std::string& preset)
 {
     TCustomFFmpeg task;
-    LogCapture log;
+    LogCapture log(llDebug);
     task.ApplyPreset("vpre", preset);
     std::vector<std::string> skipped;
     const std::string prefix = preset + ": Option not supported by the installed libraries, line skipped: \"";

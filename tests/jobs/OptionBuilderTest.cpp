@@ -10,7 +10,7 @@
 #include <functional>
 #include <sstream>
 
-#include "engine/Loader.h"
+#include "media/Loader.h"
 #include "probe/AVProbe.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -94,9 +95,43 @@ const char* NameOf(Fixture f)
     return "unknown";
 }
 
-void Make(Fixture f, const fs::path& target)
+// Runs the ffmpeg tool to write `file`; throws when it fails, so a test never
+// goes on with a missing fixture.
+void RunFfmpeg(const std::string& args, const fs::path& file)
 {
-    const fs::path tmp = target.string() + ".part" + std::to_string(getpid()) + target.extension().string();
+    const std::string cmd = "ffmpeg -nostdin -y -v error " + args + " " + ShellQuote(file.string());
+    std::string out;
+    if (RunCommand(cmd, &out) != 0) {
+        fs::remove(file);
+        throw std::runtime_error("cannot make fixture: " + cmd + "\n" + out);
+    }
+}
+
+// The file at `target`, made by `make` into a private name first under a
+// lock shared by every test process, then renamed: complete or not at all.
+std::string MadeOnce(const fs::path& target, const std::function<void(const fs::path& tmp)>& make)
+{
+    if (fs::exists(target)) return target.string();
+    const fs::path lockName = target.string() + ".lock";
+    const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::flock(fd, LOCK_EX);
+    try {
+        if (!fs::exists(target)) {
+            const fs::path tmp =
+                target.string() + ".part" + std::to_string(getpid()) + target.extension().string();
+            make(tmp);
+            fs::rename(tmp, target);
+        }
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        throw;
+    }
+    if (fd >= 0) ::close(fd);
+    return target.string();
+}
+
+void Make(Fixture f, const fs::path& tmp)
+{
     switch (f) {
     case Fixture::ZeroByte:
         std::ofstream(tmp, std::ios::binary).close();
@@ -119,14 +154,9 @@ void Make(Fixture f, const fs::path& target)
                                    "2\n00:00:01,000 --> 00:00:02,000\nWorld\n";
             args.replace(args.find("SUBS"), 4, ShellQuote(subs.string()));
         }
-        const std::string cmd = "ffmpeg -nostdin -y -v error " + args + " " + ShellQuote(tmp.string());
-        if (RunCommand(cmd) != 0) {
-            fs::remove(tmp);
-            throw std::runtime_error("cannot make fixture: " + cmd);
-        }
+        RunFfmpeg(args, tmp);
     }
     }
-    fs::rename(tmp, target);
 }
 
 }  // namespace
@@ -156,19 +186,12 @@ int RunCommand(const std::string& command, std::string* out)
 
 std::string FixturePath(Fixture f)
 {
-    const fs::path target = FixtureFolder() / NameOf(f);
-    if (fs::exists(target)) return target.string();
-    const fs::path lockName = target.string() + ".lock";
-    const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) ::flock(fd, LOCK_EX);
-    try {
-        if (!fs::exists(target)) Make(f, target);
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        throw;
-    }
-    if (fd >= 0) ::close(fd);
-    return target.string();
+    return MadeOnce(FixtureFolder() / NameOf(f), [f](const fs::path& tmp) { Make(f, tmp); });
+}
+
+std::string CachedFixture(const std::string& name, const std::string& ffmpegArgs)
+{
+    return MadeOnce(FixtureFolder() / name, [&](const fs::path& tmp) { RunFfmpeg(ffmpegArgs, tmp); });
 }
 
 QJsonObject Probe(const std::string& file)

@@ -29,6 +29,11 @@ enum class Fixture {
 // when the ffmpeg tool cannot make it.
 std::string FixturePath(Fixture f);
 
+// A fixture of a test's own: `name` in the fixture folder, made once with the
+// ffmpeg tool from `ffmpegArgs` (everything before the output name). Throws,
+// with the tool's output, when the tool fails.
+std::string CachedFixture(const std::string& name, const std::string& ffmpegArgs);
+
 // Runs a shell command; returns its exit status, output in *out when given.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 

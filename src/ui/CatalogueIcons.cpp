@@ -29,6 +29,7 @@ enum TShape {
     shFilmStrip,     // strip of film
     shClapper,       // clapper board
     shNote,          // music note
+    shPlayBadge,     // play mark on a rounded badge
 };
 
 struct TIconLook {
@@ -62,6 +63,7 @@ constexpr TIconLook kIcons[] = {
     {shFilmStrip, 0x6C3483},    // 22 Matroska Video - MKV
     {shClapper, 0x34495E},      // 23 General Video formates
     {shNote, 0x1E8449},         // 24 General Audio formates
+    {shPlayBadge, 0x117A65},    // 25 Modern formats
 };
 
 const QColor kScreen(0x9FD3F5);
@@ -253,6 +255,18 @@ void Draw(QPainter& p, const TIconLook& look)
             p.drawPath(beam);
         }
         break;
+    case shPlayBadge: {
+        Body(p, QRectF(1.5, 2.5, 17, 15), c, 4);
+        QPainterPath play;
+        play.moveTo(7.5, 6);
+        play.lineTo(14, 10);
+        play.lineTo(7.5, 14);
+        play.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(play);
+        break;
+    }
     }
 }
 

@@ -84,6 +84,18 @@ void TPauseGate::Pass(const std::atomic<bool>& stop)
     holding_ = false;
 }
 
+// ---- TTaskHelperScope ----
+
+namespace {
+thread_local const TCustomFFmpeg* tHelping = nullptr;
+}  // namespace
+
+TTaskHelperScope::TTaskHelperScope(const TCustomFFmpeg& task) : previous_(tHelping) { tHelping = &task; }
+
+TTaskHelperScope::~TTaskHelperScope() { tHelping = previous_; }
+
+bool TTaskHelperScope::Within(const TCustomFFmpeg& task) { return tHelping == &task; }
+
 // ---- TConvertThread ----
 
 TConvertThread::TConvertThread(TCustomFFmpeg& task, TThreadPriority priority) : task_(task), priority_(priority) {}

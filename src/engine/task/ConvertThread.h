@@ -115,6 +115,23 @@ private:
     std::atomic<std::thread::id> id_{};
 };
 
+// Marks the calling thread, while in scope, as working for a task beside its
+// worker (the video path's hook stage): a stop with wait from a hook running
+// there must not wait for the worker, which waits for that hook.
+class TTaskHelperScope {
+public:
+    explicit TTaskHelperScope(const TCustomFFmpeg& task);
+    ~TTaskHelperScope();
+    TTaskHelperScope(const TTaskHelperScope&) = delete;
+    TTaskHelperScope& operator=(const TTaskHelperScope&) = delete;
+
+    // True on a thread inside a scope for task.
+    static bool Within(const TCustomFFmpeg& task);
+
+private:
+    const TCustomFFmpeg* previous_;
+};
+
 // Run-control block of a task (the fields of TCustomFFmpeg that belong to its
 // threads).
 struct TTaskThreads {

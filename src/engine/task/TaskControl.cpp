@@ -149,7 +149,7 @@ void TCustomFFmpeg::Stop(bool wait)
         std::lock_guard<std::mutex> lock(Threads.Lock);
         // After the stop request, so a held worker wakes up to see it.
         Threads.Gate.Resume();
-        self = Threads.Convert && Threads.Convert->IsCurrent();
+        self = (Threads.Convert && Threads.Convert->IsCurrent()) || TTaskHelperScope::Within(*this);
         dispatcher = Threads.Dispatcher;
     }
     if (!wait || self) return;

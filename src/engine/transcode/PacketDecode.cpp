@@ -128,17 +128,16 @@ bool ReceiveFrames(TTranscoder& tr, TInputStream& ist, const AVPacket* pkt, int&
             ist.ShowedMultiPacketWarning = true;
         }
         FrameTiming(ist, frame);
-        bool started;
         if (ist.Dec->codec_type == AVMEDIA_TYPE_VIDEO) {
             ist.Quality = frame->quality;
-            PreprocessVideoFrame(tr, ist, frame);
-            started = DecodedStartReached(tr, ist);
+            PassVideoFrame(tr, ist, frame, Distribute);
+            RateEmulate(tr, ist);
         } else {
             ApplyAudioVolume(tr, ist, frame);
-            started = TrimAudioToStart(tr, ist, frame);
+            const bool started = TrimAudioToStart(tr, ist, frame);
+            RateEmulate(tr, ist);
+            if (started) Distribute(tr, ist, frame);
         }
-        RateEmulate(tr, ist);
-        if (started) Distribute(tr, ist, frame);
         av_frame_unref(frame);
     }
 }

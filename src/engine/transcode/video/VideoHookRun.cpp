@@ -2,6 +2,9 @@
 // BGR picture to the task's OnHook callback, copied back when the handler
 // says it changed it) or else the loaded "vhook" libraries.
 //
+// Runs on the task's thread or on its hook stage (VideoHookStage.cpp): it
+// reads only the frame, its number and time, and the hook state of the path.
+//
 // The decoder keeps reading its frames (references for prediction), so the
 // hooks write into a buffer of the work pool unless the frame's own buffer
 // is free. The custom hook overwrites every pixel when it copies back, so it
@@ -133,7 +136,7 @@ void EndHooks(TTranscoder& tr)
     tr.Opt.VideoHooksUsed = false;
 }
 
-void RunCustomHook(TTranscoder& tr, TInputStream& ist, TVideoInputState& in, AVFrame* frame)
+void RunCustomHook(TTranscoder& tr, TVideoInputState& in, AVFrame* frame, const THookFrame& at)
 {
     TVideoPathState& path = VideoPath(tr);
     BitmapConverter& converter = path.HookConverter;
@@ -145,8 +148,8 @@ void RunCustomHook(TTranscoder& tr, TInputStream& ist, TVideoInputState& in, AVF
     THookInfo info;
     info.TaskIndex = tr.Control.TaskIndex;
     info.Bitmap = &converter.Bitmap();
-    info.FrameNumber = tr.HookFrameCount;
-    info.PTS = ist.Pts;
+    info.FrameNumber = at.FrameNumber;
+    info.PTS = at.Pts;
     info.Update = true;
     info.StopHook = false;
     try {
@@ -176,11 +179,11 @@ void RunCustomHook(TTranscoder& tr, TInputStream& ist, TVideoInputState& in, AVF
 
 }  // namespace
 
-void RunFrameHooks(TTranscoder& tr, TInputStream& ist, TVideoInputState& in, AVFrame* frame)
+void RunFrameHooks(TTranscoder& tr, TVideoInputState& in, AVFrame* frame, const THookFrame& at)
 {
     if (VideoPath(tr).HooksEnded) return;
     if (tr.Control.OnHook) {
-        RunCustomHook(tr, ist, in, frame);
+        RunCustomHook(tr, in, frame, at);
         return;
     }
     if (!tr.Opt.VideoHooksUsed) return;
@@ -190,7 +193,7 @@ void RunFrameHooks(TTranscoder& tr, TInputStream& ist, TVideoInputState& in, AVF
         FFLogger().Log(&tr.Task, llError, msg::HookBufferFail);
         return;
     }
-    registry->Process(frame->data, frame->linesize, frame->format, frame->width, frame->height, ist.Pts);
+    registry->Process(frame->data, frame->linesize, frame->format, frame->width, frame->height, at.Pts);
 }
 
 }  // namespace quorvia::transcode

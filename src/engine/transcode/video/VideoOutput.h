@@ -47,19 +47,41 @@ void SetupVideoStream(TTranscoder& tr, TOutputStream& ost, TInputStream& ist);
 // encoder's width and height from the sink. False on any failure.
 bool SetupVideoFilters(TTranscoder& tr, TOutputStream& ost, TInputStream& ist);
 
-// Once per decoded frame of ist, before any output stream sees it:
-// deinterlacing (Deinterlace) through a "yadif" step, HookFrameCount += 1,
-// the custom hook (Control.OnHook: convert to BGR only then, call, copy back
-// when Update, "Error occurs OnCustomHook: " on exceptions, StopHook ends
-// hooks for the task) or else the loaded "vhook" libraries. On return
-// `frame` holds the processed picture (a copy in the path's pooled work
-// buffer when the decoder's own buffer was not writable).
+// Hands a pre-processed picture of ist to its output streams.
+using TVideoDistribute = void (*)(TTranscoder& tr, TInputStream& ist, AVFrame* picture);
+
+// Once per decoded frame of ist (ist.Pts and ist.Quality set), before any
+// output stream sees it: deinterlacing (Deinterlace) through a "yadif" step,
+// HookFrameCount += 1, the custom hook (Control.OnHook: convert to BGR only
+// then, call, copy back when Update, "Error occurs OnCustomHook: " on
+// exceptions, StopHook ends hooks for the task) or else the loaded "vhook"
+// libraries; then `distribute` with the processed picture (a copy in the
+// path's pooled work buffer when the decoder's own buffer was not writable)
+// when the output start is reached.
 //
 // The deinterlacer hands each frame on one decoded frame later: the call for
-// the first frame leaves nothing to distribute (DoVideoOut then returns 0 for
-// it), each later call gives the previous frame and sets ist.Pts to its time,
-// and FlushVideoEncoder hands on the last one.
-void PreprocessVideoFrame(TTranscoder& tr, TInputStream& ist, AVFrame* frame);
+// the first frame leaves nothing to distribute, each later call gives the
+// previous frame and sets ist.Pts to its time, and FlushVideoEncoder hands
+// on the last one.
+//
+// When the hooks run, the frame goes to the task's hook stage, a thread of
+// its own, and is handed on when the next picture comes (or at the end,
+// FinishStagedPicture) with ist.Pts, ist.Quality and HookFrameCount as they
+// were for it; meanwhile the task's thread encodes the picture before and
+// decodes the next one. Pictures leave in decoding order, hooked exactly as
+// on the task's thread. The frame is left empty when it went to the stage.
+// The stage is used only when every re-encoded output of ist keeps time by
+// ist and no output size or frame count limit is set.
+void PassVideoFrame(TTranscoder& tr, TInputStream& ist, AVFrame* frame, TVideoDistribute distribute);
+
+// The picture on the hook stage, if any, waited for and handed on; what the
+// hook stage threw is thrown here. Called at every end of a video stream.
+void FinishStagedPicture(TTranscoder& tr);
+
+// Process-wide switch of the hook stage (on by default); off, the hooks run
+// on the task's thread. For comparisons in tests and measurements.
+void SetHookStageEnabled(bool on);
+bool HookStageEnabled();
 
 // One pre-processed frame of ist (ist.Pts = its time, microseconds) for
 // output stream ost: through ost's filter graph when it has one (each

@@ -4,13 +4,17 @@
 //   TVideoPathState    one per run (TTranscoder::VideoPath): per decoded input
 //                      stream the deinterlacer and hook work buffers, the hook
 //                      and preview converters, the conversion back from BGR,
-//                      the preview timer and the "vstats" file;
+//                      the hook stage and its pictures, the preview timer and
+//                      the "vstats" file;
 //   TVideoStreamState  one per re-encoded video output stream
 //                      (TOutputStream::VideoState): the pooled scaled pictures,
 //                      the frames handed to the encoder and taken from the
 //                      filter graph, and the packet count for "vstats".
 //
-// Everything here lives on the task's thread.
+// Everything here lives on the task's thread, except what the hook stage
+// touches while it has a picture: that picture, its input's WorkPool and
+// Copy, and the hook fields (HookConverter, FromRgb*, HookView, HooksEnded).
+// The task's thread reads those only after THookWorker::Wait.
 #include <cstdint>
 #include <map>
 
@@ -22,7 +26,9 @@ extern "C" {
 #include "media/BitmapConverter.h"
 #include "media/LibraryPtr.h"
 #include "engine/options/OptionState.h"
+#include "engine/transcode/video/HookWorker.h"
 #include "engine/transcode/video/PicturePool.h"
+#include "engine/transcode/video/VideoOutput.h"
 #include "media/SliceScaler.h"
 #include "engine/transcode/TranscodeState.h"
 
@@ -49,6 +55,24 @@ struct TVideoInputState {
     FramePtr Last;           // the frames the deinterlacer gives at the end
 };
 
+// The number and time a hook sees with its picture.
+struct THookFrame {
+    int FrameNumber = 0;  // HookFrameCount of the picture
+    int64_t Pts = 0;      // microseconds
+};
+
+// A picture that goes through the hook stage, with what its outputs read
+// from the input stream when it is handed on.
+struct TStagedPicture {
+    bool Active = false;
+    TInputStream* Ist = nullptr;
+    FramePtr Frame;
+    THookFrame At;
+    int Quality = 0;
+    bool Started = false;  // DecodedStartReached when it was decoded
+    TVideoDistribute Distribute = nullptr;
+};
+
 struct TVideoPathState {
     std::map<int, TVideoInputState> Inputs;  // by global input stream index
     BitmapConverter HookConverter;
@@ -64,6 +88,10 @@ struct TVideoPathState {
     bool HooksEnded = false;                 // StopHook or a conversion failure
     int64_t LastPreview = 0;                 // wall clock, microseconds
     CFilePtr VStats;                         // "vstats" file, opened on first use
+    TStagedPicture OnStage;                  // being hooked on HookStage
+    TStagedPicture Ready;                    // hooked, being handed on
+    // Last: the worker finishes its picture before the rest goes away.
+    THookWorker HookStage;
 
     TVideoInputState& Input(const TTranscoder& tr, const TInputStream& ist);
 };
@@ -108,7 +136,13 @@ bool BuildVideoFilterGraph(TTranscoder& tr, TOutputStream& ost, int width, int h
 
 // VideoHookRun.cpp: the custom hook or else the "vhook" nodes on the frame
 // (pre-processing steps 2-4); the frame takes a work buffer when it changes.
-void RunFrameHooks(TTranscoder& tr, TInputStream& ist, TVideoInputState& in, AVFrame* frame);
+void RunFrameHooks(TTranscoder& tr, TVideoInputState& in, AVFrame* frame, const THookFrame& at);
+
+// VideoPreprocess.cpp: the deinterlacing step of a decoded frame (when
+// asked for); false when it holds the frame back (in.HeldBack).
+bool DeinterlaceStep(TTranscoder& tr, TInputStream& ist, TVideoInputState& in, AVFrame* frame);
+// True while a hook of any kind is to see the frames.
+bool HooksWanted(TTranscoder& tr);
 
 // VideoPreview.cpp: hands the encoded picture to the preview event or the
 // previewer at most once per PreviewInterval.

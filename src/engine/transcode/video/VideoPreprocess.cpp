@@ -94,6 +94,8 @@ TDeinterlaceResult Deinterlace(TVideoInputState& in, TInputStream& ist, AVFrame*
     return TDeinterlaceResult::Done;
 }
 
+}  // namespace
+
 bool HooksWanted(TTranscoder& tr)
 {
     const TVideoPathState& path = VideoPath(tr);
@@ -104,11 +106,13 @@ bool HooksWanted(TTranscoder& tr)
     return registry && !registry->Empty();
 }
 
+namespace {
+
 // HookFrameCount and the hooks for a frame that leaves the deinterlacing step.
 void ProcessPicture(TTranscoder& tr, TInputStream& ist, TVideoInputState& in, AVFrame* frame)
 {
     ++tr.HookFrameCount;
-    if (HooksWanted(tr)) RunFrameHooks(tr, ist, in, frame);
+    if (HooksWanted(tr)) RunFrameHooks(tr, in, frame, THookFrame{tr.HookFrameCount, ist.Pts});
 }
 
 }  // namespace
@@ -126,27 +130,27 @@ TVideoInputState& TVideoPathState::Input(const TTranscoder& tr, const TInputStre
     return Inputs[tr.GlobalIndex(ist)];
 }
 
-void PreprocessVideoFrame(TTranscoder& tr, TInputStream& ist, AVFrame* frame)
+bool DeinterlaceStep(TTranscoder& tr, TInputStream& ist, TVideoInputState& in, AVFrame* frame)
 {
-    TVideoInputState& in = VideoPath(tr).Input(tr, ist);
     in.HeldBack = false;
-    if (tr.Opt.Deinterlace) {
-        switch (Deinterlace(in, ist, frame)) {
-        case TDeinterlaceResult::Held:
-            in.HeldBack = true;
-            return;
-        case TDeinterlaceResult::Failed:
-            FFLogger().Log(&tr.Task, llError, msg::DeinterlaceFail);
-            break;
-        case TDeinterlaceResult::Done:
-            break;
-        }
+    if (!tr.Opt.Deinterlace) return true;
+    switch (Deinterlace(in, ist, frame)) {
+    case TDeinterlaceResult::Held:
+        in.HeldBack = true;
+        return false;
+    case TDeinterlaceResult::Failed:
+        FFLogger().Log(&tr.Task, llError, msg::DeinterlaceFail);
+        break;
+    case TDeinterlaceResult::Done:
+        break;
     }
-    ProcessPicture(tr, ist, in, frame);
+    return true;
 }
 
 void FlushVideoPreprocess(TTranscoder& tr, TInputStream& ist)
 {
+    // The picture on the hook stage goes out before the ones held here.
+    FinishStagedPicture(tr);
     TVideoInputState& in = VideoPath(tr).Input(tr, ist);
     TDeinterlacer& d = in.Deinterlace;
     if (!d.Graph || d.Flushed) return;

@@ -2,9 +2,11 @@
 #include "effects/RowBands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "app/BgrPicture.h"
+#include "effects/ColorWide.h"
 
 namespace quorvia {
 
@@ -39,7 +41,41 @@ void BuildKernel(const TColorTables& t, const std::array<uint8_t, 256>* after, T
     }
 }
 
+std::atomic<bool> gWideAllowed{true};
+
+// The wide kernel computes the gains and grey levels instead of reading them:
+// only for tables that follow those formulas (BuildColorTables's do).
+bool WideKernelFor(const TColorTables& t, const std::array<uint8_t, 256>* after, TWideColorKernel& k)
+{
+    if (!gWideAllowed || !WideColorKernelSupported()) return false;
+    const int s = t.Gain[255];
+    if (s > 512) return false;
+    for (int m = 0; m < 256; ++m) {
+        if (t.Gain[m] != ((m + 1) * s) >> 8) return false;
+    }
+    for (int q = 0; q < 768; ++q) {
+        if (t.Grey[q] != q / 3 - t.Gain[q / 3]) return false;
+    }
+    k.Saturation = s;
+    for (int v = 0; v < 256; ++v) k.Final[v] = after ? (*after)[t.Tone[v]] : t.Tone[v];
+    return true;
+}
+
+void TableRow(uint8_t* p, int pixels, const TPixelKernel& k)
+{
+    for (int x = 0; x < pixels; ++x, p += 3) {
+        // Loaded before the first store: byte stores may alias anything.
+        const unsigned b = p[0], gr = p[1], r = p[2];
+        const unsigned g = k.grey[b + gr + r];
+        p[0] = k.out[g + k.gain[b]];
+        p[1] = k.out[g + k.gain[gr]];
+        p[2] = k.out[g + k.gain[r]];
+    }
+}
+
 }  // namespace
+
+void SetWideColorKernel(bool allowed) { gWideAllowed = allowed; }
 
 TColorTables BuildColorTables(int32_t brightness, int32_t contrast, int32_t saturation)
 {
@@ -69,18 +105,14 @@ void ApplyColorTables(BgrPicture& picture, const TColorTables& tables, const std
     if (picture.Empty()) return;
     TPixelKernel k;
     BuildKernel(tables, after, k);
+    TWideColorKernel wide;
+    const bool useWide = WideKernelFor(tables, after, wide);
     const int width = picture.Width();
     ForRowBands(picture.Height(), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             uint8_t* p = picture.ScanLine(y);
-            for (int x = 0; x < width; ++x, p += 3) {
-                // Loaded before the first store: byte stores may alias anything.
-                const unsigned b = p[0], gr = p[1], r = p[2];
-                const unsigned g = k.grey[b + gr + r];
-                p[0] = k.out[g + k.gain[b]];
-                p[1] = k.out[g + k.gain[gr]];
-                p[2] = k.out[g + k.gain[r]];
-            }
+            const int done = useWide ? ApplyWideColorRow(p, width, wide) : 0;
+            TableRow(p + static_cast<ptrdiff_t>(done) * 3, width - done, k);
         }
     });
 }

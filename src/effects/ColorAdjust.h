@@ -1,7 +1,8 @@
 #pragma once
 // The colour pass: saturation around the grey level, then brightness, then
 // contrast, all through tables built once per call; per-pixel work is integer
-// look-ups only. The three channels are treated alike, so byte order does not
+// look-ups only (or, on processors with AVX-512 VBMI, the same integer steps
+// 64 pixels at a time, see ColorWide.h). The three channels are treated alike, so byte order does not
 // matter.
 #include <array>
 #include <cstdint>
@@ -28,5 +29,10 @@ void ApplyColorAdjust(BgrPicture& picture, int32_t brightness, int32_t contrast,
 // the colour pass), which equals running the two passes one after the other.
 void ApplyColorTables(BgrPicture& picture, const TColorTables& tables,
                       const std::array<uint8_t, 256>* after = nullptr);
+
+// Whether ApplyColorTables may use the wide kernel (ColorWide.h) where the
+// processor has it; on by default. Both kernels give the same bytes; the
+// switch is there to compare them.
+void SetWideColorKernel(bool allowed);
 
 }  // namespace quorvia

@@ -5,6 +5,8 @@
 
 #include "EffectsTestSupport.h"
 #include "effects/ColorAdjust.h"
+#include "effects/ColorWide.h"
+#include "effects/Exposure.h"
 
 namespace quorvia::test {
 namespace {
@@ -125,6 +127,43 @@ TEST(ColorAdjust, PaddingUntouchedWhenPixelsChange)
     ApplyColorAdjust(picture, 400, 60, 30);
     for (int y = 0; y < 4; ++y)
         for (int i = 15; i < picture.Stride(); ++i) ASSERT_EQ(picture.ScanLine(y)[i], original.ScanLine(y)[i]);
+}
+
+// The wide kernel against the table kernel on every 24-bit colour, for
+// settings at and between the limits, with and without the exposure curve;
+// the odd width leaves a tail for the table kernel in every row.
+TEST(ColorAdjust, WideKernelGivesTheTableKernelsBytes)
+{
+    if (!WideColorKernelSupported()) GTEST_SKIP() << "the processor has no AVX-512 VBMI";
+    const int width = 4099, height = 4094;  // more pixels than colours
+    BgrPicture all(width, height);
+    uint32_t colour = 0;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = all.ScanLine(y);
+        for (int x = 0; x < width; ++x, ++colour, p += 3) {
+            p[0] = static_cast<uint8_t>(colour);
+            p[1] = static_cast<uint8_t>(colour >> 8);
+            p[2] = static_cast<uint8_t>(colour >> 16);
+        }
+    }
+    const struct {
+        int32_t Brightness, Contrast, Saturation, Exposure;
+    } cases[] = {{300, 20, 300, 20}, {0, -100, 0, 0}, {512, 100, 512, 512}, {256, 0, 256, -255},
+                 {100, -37, 511, 0}, {255, 99, 1, 133}};
+    BgrPicture wide(width, height), table(width, height);
+    for (const auto& c : cases) {
+        const TColorTables tables = BuildColorTables(c.Brightness, c.Contrast, c.Saturation);
+        const TExposureTable curve = BuildExposureTable(static_cast<float>(c.Exposure));
+        const TExposureTable* after = c.Exposure ? &curve : nullptr;
+        wide.CopyFrom(all);
+        table.CopyFrom(all);
+        ApplyColorTables(wide, tables, after);
+        SetWideColorKernel(false);
+        ApplyColorTables(table, tables, after);
+        SetWideColorKernel(true);
+        EXPECT_TRUE(SameBytes(wide, table)) << c.Brightness << " " << c.Contrast << " " << c.Saturation << " "
+                                            << c.Exposure;
+    }
 }
 
 }  // namespace

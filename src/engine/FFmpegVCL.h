@@ -16,8 +16,10 @@
 //                                TriggerEventInMainThread and the caller is
 //                                not that thread; else on the caller), one at
 //                                a time per kind (the kind's lock);
-//   OnCustomHook                 always on the worker that made the frame,
-//                                under the hook lock, the bitmap locked;
+//   OnCustomHook                 always on the hook thread of the task that
+//                                made the frame (beside its worker, one
+//                                frame at a time, in order), under the hook
+//                                lock, the bitmap locked;
 //   OnTerminate                  threaded run: each delivery on its own
 //                                short-lived thread with its own copy of the
 //                                record, unordered; run on the caller's

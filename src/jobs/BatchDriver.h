@@ -13,7 +13,7 @@
 //     (the final one may overtake the last task's own); each is handed to
 //     the user-interface thread with RunAndWait. The run is over once the
 //     final event and every task's own event have been handled there.
-//   - The conversion hook runs on the worker thread. It reads a copy of the
+//   - The conversion hook runs on the task's hook thread. It reads a copy of the
 //     jobs' effect settings taken at Start (in job-map order), never the
 //     live records, so editing the list cannot race with a conversion.
 //   - Destroying the driver unbinds the hook, stops the engine and waits for

@@ -3,7 +3,7 @@
 // gets that job's effect settings, found through the job map.
 //
 // The batch driver binds Process to the engine's custom hook. It runs on the
-// conversion thread that produced the frame, while the engine component
+// hook thread of the task that produced the frame, while the engine component
 // holds its hook lock and the frame picture's lock (so Process takes neither
 // again). It only reads the job source and draws only into the given frame.
 //

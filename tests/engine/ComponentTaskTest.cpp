@@ -204,22 +204,26 @@ TEST(ComponentTask, EachEventArrivesOnItsThread)
         ASSERT_TRUE(c.WaitFinal());
 
         std::lock_guard<std::mutex> lock(m);
+        // The hooks run on the task's hook thread, beside its worker.
         ASSERT_EQ(hook.size(), 1u);
-        const std::thread::id worker = *hook.begin();
-        EXPECT_NE(worker, std::this_thread::get_id());
+        const std::thread::id hookThread = *hook.begin();
+        EXPECT_NE(hookThread, std::this_thread::get_id());
         ASSERT_EQ(progress.size(), 1u);
         ASSERT_EQ(preview.size(), 1u);
         if (toUi) {
             EXPECT_TRUE(progressOnUi);
             EXPECT_TRUE(previewOnUi);
         } else {
-            EXPECT_EQ(*progress.begin(), worker);
+            const std::thread::id worker = *progress.begin();
+            EXPECT_NE(worker, std::this_thread::get_id());
+            EXPECT_NE(worker, hookThread);
             EXPECT_EQ(*preview.begin(), worker);
+            for (const auto& id : c.TerminateThreads()) EXPECT_NE(id, worker);
         }
         EXPECT_EQ(previewTask, 0);
         EXPECT_TRUE(previewBitmap);
         for (const auto& id : c.TerminateThreads()) {
-            EXPECT_NE(id, worker);
+            EXPECT_NE(id, hookThread);
             EXPECT_NE(id, std::this_thread::get_id());
         }
     }

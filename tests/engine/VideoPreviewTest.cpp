@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -86,7 +87,11 @@ TEST(VideoPreview, PreviewerBitClearedWhenTheWindowIsGone)
                                         [&](TCustomFFmpeg& t) {
                                             TRunControl& control = t.Control();
                                             control.OnHook = [&flags](TCustomFFmpeg& sender, THookInfo& info) {
-                                                flags = sender.Control().PreviewFlags;
+                                                {
+                                                    TRunControl& run = sender.Control();
+                                                    std::lock_guard<std::mutex> lock(run.PreviewLock);
+                                                    flags = run.PreviewFlags;
+                                                }
                                                 SlowHook(sender, info);
                                             };
                                             control.PreviewFlags = pfPreviewer;

@@ -238,6 +238,8 @@ void TTranscoder::Loop()
     AVPacket* pkt = ReadPacket.get();
     while (!StopRequested()) {
         if (Control.SafePoint) {
+            // A paused task does no work: the hook stage finishes its picture first.
+            if (Task.Gate().PauseRequested()) SettleHookStage(*this);
             Control.SafePoint();
             if (StopRequested()) break;
         }

@@ -10,6 +10,7 @@ extern "C" {
 
 #include "media/FFmpegException.h"
 #include "engine/transcode/video/VideoMessages.h"
+#include "engine/task/CustomFFmpeg.h"
 #include "engine/transcode/video/VideoPathState.h"
 
 namespace quorvia::transcode {
@@ -85,7 +86,10 @@ int EncodeVideoFrames(TTranscoder& tr, TOutputStream& ost, TInputStream& ist, co
     int bytes = 0;
     for (int i = 0; i < frames; ++i) {
         // Between duplicates: the pause gate, then a stop ends the loop at once.
-        if (i > 0 && tr.Control.SafePoint) tr.Control.SafePoint();
+        if (i > 0 && tr.Control.SafePoint) {
+            if (tr.Task.Gate().PauseRequested()) SettleHookStage(tr);
+            tr.Control.SafePoint();
+        }
         if (tr.StopRequested()) break;
         if (av_frame_ref(f, picture) < 0) throw FFmpegException(msg::VideoEncodeFail);
         PrepareEncodeFrame(tr, ost, ist, f, input);

@@ -130,6 +130,11 @@ void PassVideoFrame(TTranscoder& tr, TInputStream& ist, AVFrame* frame, TVideoDi
     if (!staged && started) distribute(tr, ist, frame);
 }
 
+void SettleHookStage(TTranscoder& tr)
+{
+    if (tr.VideoPath) tr.VideoPath->HookStage.Wait();
+}
+
 void FinishStagedPicture(TTranscoder& tr)
 {
     if (!tr.VideoPath) return;

@@ -78,6 +78,10 @@ void PassVideoFrame(TTranscoder& tr, TInputStream& ist, AVFrame* frame, TVideoDi
 // hook stage threw is thrown here. Called at every end of a video stream.
 void FinishStagedPicture(TTranscoder& tr);
 
+// Waits until the picture on the hook stage, if any, is hooked; it is
+// handed on later as usual. What the hook stage threw is thrown here.
+void SettleHookStage(TTranscoder& tr);
+
 // Process-wide switch of the hook stage (on by default); off, the hooks run
 // on the task's thread. For comparisons in tests and measurements.
 void SetHookStageEnabled(bool on);

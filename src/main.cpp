@@ -1,4 +1,5 @@
-// Entry point of the desktop program. No command-line arguments are read.
+// Entry point of the desktop program. Files named on the command line are
+// added to the job list once the main window shows, as "&Add" adds them.
 #include "app/Dispatcher.h"
 #include "app/Paths.h"
 #include "ui/Application.h"
@@ -7,6 +8,9 @@
 #include "ui/Messages.h"
 #include "ui/QtDispatcher.h"
 
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -21,9 +25,19 @@ int main(int argc, char** argv)
 
     ui::SetApplicationTitle(QString::fromLatin1(ui::kStartupTitle));
     ui::TfrmMain frmMain;
+    QStringList files = QCoreApplication::arguments();
+    files.removeFirst();
+    frmMain.AddFilesAfterStart(files);
     cover->SetMainWindow(&frmMain);
     frmMain.show();
     cover->raise();  // stays above the main window until its timer closes it
+    // For the start-up benchmark: quit once the window is shown and the
+    // command-line files are listed (their adding was queued before this).
+    if (qEnvironmentVariableIsSet("QUORVIA_EXIT_AFTER_START"))
+        QTimer::singleShot(0, &app, [&frmMain] {
+            std::fprintf(stderr, "rows: %d\n", frmMain.Jobs().Count());
+            QCoreApplication::quit();
+        });
     const int result = app.exec();
     SetMainDispatcher(nullptr);
     return result;

@@ -34,6 +34,18 @@ inline constexpr const char* ZoomKey = "paraZoom";
 inline constexpr const char* DefaultZoom = "lbox";
 inline constexpr const char* LibraryFolderName = "LibAV";
 
+// Snapshots: settings of section "settings" and the file names.
+inline constexpr const char* SnapOutPutDirKey = "SnapOutPutDir";
+inline constexpr const char* SnapFullSizeKey = "snapFullSize";
+inline constexpr const char* SnapSmallSizeKey = "snapSmallSize";
+inline constexpr const char* SnapBmpKey = "snapBmp";
+inline constexpr const char* SnapJpgKey = "snapJpg";
+inline constexpr const char* JpgCmpKey = "jpgCmp";
+inline constexpr int DefaultJpgCmp = 30;
+inline constexpr const char* SnapshotFullBmp = "Snapshot_full.bmp";
+inline constexpr const char* SnapshotSmallBmp = "Snapshot_small.bmp";
+inline constexpr const char* SnapshotFullJpg = "Snapshot_full.jpg";
+inline constexpr const char* SnapshotSmallJpg = "Snapshot_small.jpg";
 
 // Columns of the job list, in order.
 inline constexpr const char* ColumnSource = "Source";

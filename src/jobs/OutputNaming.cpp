@@ -49,14 +49,19 @@ bool TReservedOutputs::Contains(const std::string& path) const { return paths_.c
 
 std::string PrepareOutputFolder(TIniFile& settings, IJobPrompts& prompts)
 {
+    return PrepareSettingFolder(settings, prompts, jobs::msg::OutPutDirKey);
+}
+
+std::string PrepareSettingFolder(TIniFile& settings, IJobPrompts& prompts, const std::string& key)
+{
     const std::string fallback = DefaultOutputFolder();
-    std::string folder = settings.ReadString(jobs::msg::SettingsSection, jobs::msg::OutPutDirKey, fallback);
+    std::string folder = settings.ReadString(jobs::msg::SettingsSection, key, fallback);
     if (!IsFolder(folder) && !MakeFolder(folder)) {
         prompts.Warning(jobs::msg::WarningCaption, std::string(jobs::msg::CannotCreateOutputDir) + folder +
                                                        jobs::msg::WillCreateDefaultDir + fallback +
                                                        jobs::msg::WillCreateDefaultDirEnd);
         MakeFolder(fallback);
-        settings.WriteString(jobs::msg::SettingsSection, jobs::msg::OutPutDirKey, fallback);
+        settings.WriteString(jobs::msg::SettingsSection, key, fallback);
         folder = fallback;
     }
     if (folder.empty() || folder.back() != '/') folder += '/';

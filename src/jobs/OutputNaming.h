@@ -38,6 +38,9 @@ std::string CanonicalPath(const std::string& path);
 // default folder (DefaultOutputFolder()) is created, written to "OutPutDir"
 // and used.
 std::string PrepareOutputFolder(TIniFile& settings, IJobPrompts& prompts);
+// The same for the folder named by another key of section "settings"
+// ("SnapOutPutDir" for snapshots).
+std::string PrepareSettingFolder(TIniFile& settings, IJobPrompts& prompts, const std::string& key);
 
 // The first free name for sourcePath in folder (which ends with "/").
 std::string FreeOutputName(const std::string& folder, const std::string& sourcePath,

@@ -4,12 +4,19 @@
 #include "app/Paths.h"
 #include "engine/Loader.h"
 #include "ui/Application.h"
+#include "ui/DesktopServices.h"
+#include "ui/FormProgress.h"
+#include "ui/JobListModel.h"
+#include "ui/JobListView.h"
 #include "ui/Messages.h"
+#include "ui/ParameterPanel.h"
+#include "ui/ProfilePicker.h"
 #include "ui/ProgramSettings.h"
 #include "ui/ShellOpen.h"
 #include "ui/Skins.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -20,8 +27,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <utility>
 
 namespace quorvia::ui {
 namespace {
@@ -47,9 +55,14 @@ QFrame* MakeArea(QWidget* parent, const char* name)
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), CCAVC_(std::make_unique<TFFmpegVCL>())
 {
     setObjectName(QStringLiteral("frmMain"));
+    // The one global object; a caller (a test) may have made it already
+    // and pointed it at other files.
+    TGlobalObject& global = CreateGlobalObject();
+    settingsIni_ = std::make_unique<TIniFile>(global.SettingsFile());
+    formatIni_ = std::make_unique<TIniFile>(global.FormatFile());
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -63,13 +76,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     column->addLayout(grid, 1);
     column->addWidget(BuildOutputRow());
     setCentralWidget(central);
+    setTabOrder(panel_->Box(TChoiceKey::ckVolume), edtOutPutDir_);
 
     BuildJobListMenu();
     BuildMenus();
+    CreateDriver();
+    UpdateButtons();
 
-    // The one global object; a caller (a test) may have made it already
-    // and pointed it at other files.
-    TGlobalObject& global = CreateGlobalObject();
     SetApplicationTitle(QString::fromStdString(global.ProductName()));
     if (!ApplySkin(ReadSettingInteger(kKeySkinIndex, 0))) ApplySkin(0);
     MarkSkin(CurrentSkin());
@@ -80,7 +93,14 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     resize(kWidth, kHeight);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    driver_.reset();
+    // The view and the model observe the job list: they go before it.
+    delete lvFiles_;
+    delete jobModel_;
+    delete picker_;
+}
 
 QWidget* TfrmMain::BuildToolRow()
 {
@@ -102,51 +122,61 @@ QWidget* TfrmMain::BuildToolRow()
     layout->addStretch(1);
     layout->addWidget(btnExit_);
 
-    // Adding files, removing, clearing and starting come with the job list;
-    // the settings window later. Remove, Clear and Start are enabled by adding.
-    for (QToolButton* b : {btnAdd_, btnRemove_, btnClear_, btnStart_, btnSettings_}) b->setEnabled(false);
+    // The run buttons the progress window mirrors; hidden in this layout.
+    btnStop_ = new QPushButton(QString::fromUtf8(kBtnStop), row);
+    btnStop_->setObjectName(QStringLiteral("btnStop"));
+    btnPause_ = new QPushButton(QString::fromUtf8(kBtnPause), row);
+    btnPause_->setObjectName(QStringLiteral("btnPause"));
+    btnResume_ = new QPushButton(QString::fromUtf8(kBtnResume), row);
+    btnResume_->setObjectName(QStringLiteral("btnResume"));
+    for (QPushButton* b : {btnStop_, btnPause_, btnResume_}) {
+        b->setVisible(false);
+        b->setEnabled(false);
+    }
+
     btnSettings_->setVisible(false);
+    connect(btnAdd_, &QToolButton::clicked, this, &TfrmMain::btnAddClick);
+    connect(btnRemove_, &QToolButton::clicked, this, &TfrmMain::btnRemoveClick);
+    connect(btnClear_, &QToolButton::clicked, this, &TfrmMain::btnClearClick);
     connect(btnEdit_, &QToolButton::clicked, this, &TfrmMain::btnEditClick);
+    connect(btnStart_, &QToolButton::clicked, this, &TfrmMain::btnStartClick);
+    connect(btnSettings_, &QToolButton::clicked, this, &TfrmMain::mnuSettingsClick);
     connect(btnExit_, &QToolButton::clicked, this, &TfrmMain::close);
+    connect(btnStop_, &QPushButton::clicked, this, &TfrmMain::btnStopClick);
+    connect(btnPause_, &QPushButton::clicked, this, &TfrmMain::btnPauseClick);
+    connect(btnResume_, &QPushButton::clicked, this, &TfrmMain::btnResumeClick);
     return row;
 }
 
 void TfrmMain::BuildWorkArea(QGridLayout* grid)
 {
-    lvFiles_ = new QTreeWidget(this);
-    lvFiles_->setObjectName(QStringLiteral("lvFiles"));
-    lvFiles_->setRootIsDecorated(false);
-    lvFiles_->setUniformRowHeights(true);
-    lvFiles_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvFiles_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvFiles_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvFiles_->setSortingEnabled(false);
-    lvFiles_->setAlternatingRowColors(true);
-    lvFiles_->setHeaderLabels({QString()});  // the job columns are built with the job list
-    lvFiles_->setContextMenuPolicy(Qt::CustomContextMenu);
+    jobModel_ = new TJobListModel(jobs_, this);
+    lvFiles_ = new TJobListView(*jobModel_, this);
     lvFiles_->setMinimumHeight(120);
     connect(lvFiles_, &QWidget::customContextMenuRequested, this, &TfrmMain::lvFilesContextMenu);
+    connect(lvFiles_, &TJobListView::FilesDropped, this, &TfrmMain::AddDropped);
+    connect(lvFiles_, &TJobListView::DeletePressed, this, &TfrmMain::btnRemoveClick);
+    connect(jobModel_, &TJobListModel::ListSelectionChanged, this, &TfrmMain::UpdateButtons);
 
     pnlProfile_ = MakeArea(this, "pnlProfile");
-    pnlProfile_->setFixedHeight(30);
-    new QHBoxLayout(pnlProfile_);
-    pnlParameters_ = MakeArea(this, "pnlParameters");
-    pnlParameters_->setMinimumHeight(150);
-    new QHBoxLayout(pnlParameters_);
+    pnlProfile_->setFrameShape(QFrame::NoFrame);
     pnlPreview_ = MakeArea(this, "pnlPreview");
     pnlPreview_->setFixedWidth(251);  // room for the 243 x 171 picture panel
+    pnlPreview_->setMinimumHeight(179);
     new QVBoxLayout(pnlPreview_);
+    BuildProfileArea();
 
     mmoLog_ = new QPlainTextEdit(this);
     mmoLog_->setObjectName(QStringLiteral("mmoLog"));
     mmoLog_->setReadOnly(true);
     mmoLog_->setVisible(false);
 
+    // The preview sits beside the job list; the profile and its parameters
+    // take the whole width below them.
     grid->addWidget(lvFiles_, 0, 0);
-    grid->addWidget(pnlProfile_, 1, 0);
-    grid->addWidget(pnlParameters_, 2, 0);
-    grid->addWidget(pnlPreview_, 0, 1, 3, 1);
-    grid->addWidget(mmoLog_, 3, 0, 1, 2);
+    grid->addWidget(pnlPreview_, 0, 1);
+    grid->addWidget(pnlProfile_, 1, 0, 1, 2);
+    grid->addWidget(mmoLog_, 2, 0, 1, 2);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
 }
@@ -162,18 +192,26 @@ QWidget* TfrmMain::BuildOutputRow()
     edtOutPutDir_ = new QLineEdit(row);
     edtOutPutDir_->setObjectName(QStringLiteral("edtOutPutDir"));
     edtOutPutDir_->setReadOnly(true);
+    QPalette fieldColours = edtOutPutDir_->palette();
+    fieldColours.setColor(QPalette::Base, QColor(TProfilePicker::kBackground));  // as the profile field
+    edtOutPutDir_->setPalette(fieldColours);
     btnBrows_ = new QPushButton(QString::fromUtf8(kBtnBrows), row);
     btnBrows_->setObjectName(QStringLiteral("btnBrows"));
-    btnBrows_->setEnabled(false);  // the folder picker comes later
     btnOpen_ = new QPushButton(QString::fromUtf8(kBtnOpen), row);
     btnOpen_->setObjectName(QStringLiteral("btnOpen"));
+    btnStartOut_ = new QPushButton(QString::fromUtf8(kBtnStart), row);
+    btnStartOut_->setObjectName(QStringLiteral("btnStartOut"));
     label->setBuddy(edtOutPutDir_);
     layout->addWidget(label);
     layout->addWidget(edtOutPutDir_, 1);
     layout->addWidget(btnBrows_);
     layout->addWidget(btnOpen_);
+    layout->addSpacing(12);
+    layout->addWidget(btnStartOut_);
     connect(edtOutPutDir_, &QLineEdit::textChanged, this, &TfrmMain::edtOutPutDirChange);
     connect(btnOpen_, &QPushButton::clicked, this, &TfrmMain::btnOpenClick);
+    connect(btnBrows_, &QPushButton::clicked, this, &TfrmMain::btnBrowsClick);
+    connect(btnStartOut_, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
     return row;
 }
 
@@ -212,11 +250,28 @@ void TfrmMain::FirstShow()
         global->SetVersionText(ProgramVersionText());
         setWindowTitle(QString::fromStdString(global->ProductName() + global->VersionText()));
     }
+    lvFiles_->BuildColumns();
+    RebuildCatalogue();
+    if (!startFiles_.isEmpty()) {
+        // After the window has painted: a long list must not hold it back.
+        QTimer::singleShot(0, this, [this] {
+            const QStringList files = std::exchange(startFiles_, {});
+            AddFiles(files);
+        });
+    }
 }
 
 void TfrmMain::edtOutPutDirChange()
 {
     if (!loadingOutputDir_) WriteSetting(kKeyOutPutDir, edtOutPutDir_->text().toStdString());
+}
+
+// A confirmed folder that differs from the field and is not empty.
+void TfrmMain::btnBrowsClick()
+{
+    const std::string folder = ChooseFolder(this);
+    if (folder.empty() || QString::fromStdString(folder) == edtOutPutDir_->text()) return;
+    edtOutPutDir_->setText(QString::fromStdString(folder));  // the change handler stores it
 }
 
 // Opens the stored folder, not the field's text.
@@ -225,10 +280,18 @@ void TfrmMain::btnOpenClick()
     if (edtOutPutDir_->text().size() > 2) ShellOpener()->Open(ReadSetting(kKeyOutPutDir, DefaultOutputFolder()));
 }
 
-// Closing is never refused.
+// Closing is never refused, also not during a conversion: the categories'
+// states are stored, then the driver stops the engine and waits for it
+// (processing events meanwhile) before the global object goes.
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    if (picker_) {
+        picker_->HideList();
+        if (shownOnce_) picker_->StoreCategoryStates();
+    }
+    driver_.reset();
+    if (frmProgress_) frmProgress_->Close();
     FreeGlobalObject();
 }
 

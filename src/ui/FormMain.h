@@ -1,14 +1,28 @@
 #pragma once
-// The main window: tool row, job list, profile and parameter areas, preview
-// area, output folder row, menus, skins and closing. Split by concern:
-//   FormMain.cpp        creation, layout, first showing, output folder row, closing
-//   FormMainMenus.cpp   menus, job list context menu, enabling rules, help links
-//   FormMainChecks.cpp  check marks of the job list rows
-//   FormMainSkins.cpp   the "Skin" menu
-// Menu entries and buttons whose windows come later are kept disabled
-// through MarkPending until their part of the program is built.
+// The main window: tool row, job list, profile picker and parameter panel,
+// preview area, output folder row, menus, skins and closing. It owns the job
+// list, the engine component and the batch driver, and implements the
+// driver's surroundings (progress window, prompts, shell, shutdown).
+// Split by concern:
+//   FormMain.cpp          creation, layout, first showing, output folder row, closing
+//   FormMainMenus.cpp     menus, job list context menu, enabling rules, help links
+//   FormMainJobs.cpp      adding (dialog, command line, drops), removing, clearing
+//   FormMainChecks.cpp    check marks of the job list rows
+//   FormMainConvert.cpp   Start, Pause/Resume/Stop, the run's end, snapshots
+//   FormMainProfile.cpp   profile picker and parameter panel
+//   FormMainWindows.cpp   preferences, settings, folder picker, about
+//   FormMainSkins.cpp     the "Skin" menu
+// Menu entries whose windows come later are kept disabled through
+// MarkPending until their part of the program is built.
+#include "engine/FFmpegVCL.h"
+#include "jobs/BatchDriver.h"
+#include "jobs/JobList.h"
+#include "ui/DesktopServices.h"
+
 #include <QMainWindow>
 #include <QSet>
+#include <QStringList>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -17,11 +31,19 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
 class QVBoxLayout;
 class QGridLayout;
 
 namespace quorvia::ui {
+
+class TJobListModel;
+class TJobListView;
+class TProfilePicker;
+class TParameterPanel;
+class TfrmProgress;
+class TfrmPreference;
+class TfrmSettings;
+class TfrmAbout;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -32,13 +54,26 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Empty areas that the profile picker, the parameter panel and the
-    // preview panel fill.
-    QFrame* ProfileArea() const { return pnlProfile_; }
-    QFrame* ParameterArea() const { return pnlParameters_; }
     QFrame* PreviewArea() const { return pnlPreview_; }
-    QTreeWidget* JobList() const { return lvFiles_; }
+    TJobListView* JobList() const { return lvFiles_; }
+    TJobList& Jobs() { return jobs_; }
+    TProfilePicker* Picker() const { return picker_; }
+    TParameterPanel* Panel() const { return panel_; }
+    TfrmProgress* Progress() const { return frmProgress_; }
+    TBatchDriver* Driver() const { return driver_.get(); }
+    TCustomFFmpegVCL& Engine() { return *CCAVC_; }
     QPlainTextEdit* Log() const { return mmoLog_; }
+
+    // Adds files as "&Add" does after its dialog (same skip rules). Relative
+    // paths are taken from the current folder.
+    void AddFiles(const QStringList& paths);
+    // Files named on the command line: added once the window is shown.
+    void AddFilesAfterStart(const QStringList& paths);
+    // Dropped paths: files as they are, folders by the media files in them.
+    void AddDropped(const QStringList& paths);
+
+    // Rebuilds the catalogue list (the settings window's "&Ok").
+    void RebuildCatalogue();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,6 +88,8 @@ private:
     void FirstShow();
     void edtOutPutDirChange();
     void btnOpenClick();
+    void btnBrowsClick();
+    void UpdateButtons();
 
     // FormMainMenus.cpp
     void BuildMenus();
@@ -66,12 +103,35 @@ private:
     void lvFilesContextMenu(const QPoint& pos);
     void OpenLink(const std::string& url);
 
+    // FormMainJobs.cpp
+    void btnAddClick();
+    void btnRemoveClick();
+    void btnClearClick();
+
     // FormMainChecks.cpp
     void mnuCheckAllClick();
     void mnuUncheckAllClick();
     void mnuReverseCheckClick();
     void mnuCheckClick();
     void mnuUncheckClick();
+
+    // FormMainConvert.cpp
+    void CreateDriver();
+    void btnStartClick();
+    void btnStopClick();
+    void btnPauseClick();
+    void btnResumeClick();
+    void RunOver();
+    void SnapshotClick();
+
+    // FormMainProfile.cpp
+    void BuildProfileArea();
+    void ProfileChanged();
+
+    // FormMainWindows.cpp
+    void mnuPreferenceClick();
+    void mnuSettingsClick();
+    void mnuAboutClick();
 
     // FormMainSkins.cpp
     void BuildSkinMenu(QMenu* tools);
@@ -82,6 +142,27 @@ private:
     bool shownOnce_ = false;
     bool loadingOutputDir_ = false;
     QSet<QAction*> pending_;  // actions whose windows are not built yet
+    QStringList startFiles_;  // command-line files waiting for the first showing
+
+    // Jobs and conversion. The driver is declared after what it refers to,
+    // so it goes first.
+    std::unique_ptr<TFFmpegVCL> CCAVC_;
+    TJobList jobs_;
+    std::unique_ptr<TIniFile> settingsIni_;
+    std::unique_ptr<TIniFile> formatIni_;
+    TDesktopPrompts prompts_;
+    TDesktopShellOpen shellOpen_;
+    class TShutdownSlot : public IShutdown {
+    public:
+        void RequestShutdown() override { Shutdown()->RequestShutdown(); }
+    } shutdown_;
+    TfrmProgress* frmProgress_ = nullptr;
+    std::unique_ptr<TBatchDriver> driver_;
+
+    // Windows created on first use and kept.
+    TfrmPreference* frmPreference_ = nullptr;
+    TfrmSettings* frmSettings_ = nullptr;
+    TfrmAbout* frmAbout_ = nullptr;
 
     // Tool row.
     QToolButton* btnAdd_ = nullptr;
@@ -91,15 +172,22 @@ private:
     QToolButton* btnStart_ = nullptr;
     QToolButton* btnSettings_ = nullptr;
     QToolButton* btnExit_ = nullptr;
+    // Hidden run buttons.
+    QPushButton* btnStop_ = nullptr;
+    QPushButton* btnPause_ = nullptr;
+    QPushButton* btnResume_ = nullptr;
 
     // Work area.
-    QTreeWidget* lvFiles_ = nullptr;
+    TJobListModel* jobModel_ = nullptr;
+    TJobListView* lvFiles_ = nullptr;
     QFrame* pnlProfile_ = nullptr;
-    QFrame* pnlParameters_ = nullptr;
+    TProfilePicker* picker_ = nullptr;
+    TParameterPanel* panel_ = nullptr;
     QFrame* pnlPreview_ = nullptr;
     QLineEdit* edtOutPutDir_ = nullptr;
     QPushButton* btnBrows_ = nullptr;
     QPushButton* btnOpen_ = nullptr;
+    QPushButton* btnStartOut_ = nullptr;
     QPlainTextEdit* mmoLog_ = nullptr;
 
     // Menus.

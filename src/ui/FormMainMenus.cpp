@@ -1,13 +1,14 @@
 #include "app/GlobalObject.h"
 #include "ui/FormMain.h"
+#include "ui/JobListView.h"
 #include "ui/Messages.h"
 #include "ui/ShellOpen.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolButton>
-#include <QTreeWidget>
 
 namespace quorvia::ui {
 
@@ -38,6 +39,11 @@ void TfrmMain::BuildMenus()
     mnuSettings_ = AddAction(mnuFile_, kMnuSettings, "mnuSettings");
     mnuSettings_->setVisible(false);
     mnuExit_ = AddAction(mnuFile_, kMnuExit, "mnuExit");
+    connect(mnuAdd_, &QAction::triggered, this, &TfrmMain::btnAddClick);
+    connect(mnuRemove_, &QAction::triggered, this, &TfrmMain::btnRemoveClick);
+    connect(mnuClear_, &QAction::triggered, this, &TfrmMain::btnClearClick);
+    connect(mnuStart_, &QAction::triggered, this, &TfrmMain::btnStartClick);
+    connect(mnuSettings_, &QAction::triggered, this, &TfrmMain::mnuSettingsClick);
     connect(mnuExit_, &QAction::triggered, this, &TfrmMain::close);
 
     mnuEdit_ = bar->addMenu(QString::fromUtf8(kMnuEdit));
@@ -62,6 +68,7 @@ void TfrmMain::BuildMenus()
     mnuTools_ = bar->addMenu(QString::fromUtf8(kMnuTools));
     mnuTools_->setObjectName(QStringLiteral("mnuTools"));
     mnuPreference_ = AddAction(mnuTools_, kMnuPreference, "mnuPreference");
+    connect(mnuPreference_, &QAction::triggered, this, &TfrmMain::mnuPreferenceClick);
     BuildSkinMenu(mnuTools_);
 
     mnuHelpMenu_ = bar->addMenu(QString::fromUtf8(kMnuHelpMenu));
@@ -77,11 +84,10 @@ void TfrmMain::BuildMenus()
     connect(mnuWebSite_, &QAction::triggered, this,
             [this] { if (GlobalObject()) OpenLink(GlobalObject()->WebURL()); });
     connect(mnuSupport_, &QAction::triggered, this, [this] { OpenLink(kSupportURL); });
+    connect(mnuAbout_, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
 
-    // Windows and actions of later parts of the program.
-    for (QAction* a : {mnuAdd_, mnuRemove_, mnuClear_, mnuStart_, mnuSettings_, mnuCrop_, mnuTrim_,
-                       mnuEffect_, mnuPreference_, mnuAbout_})
-        MarkPending(a);
+    // Windows of later parts of the program.
+    for (QAction* a : {mnuCrop_, mnuTrim_, mnuEffect_}) MarkPending(a);
 }
 
 void TfrmMain::BuildJobListMenu()
@@ -99,13 +105,26 @@ void TfrmMain::BuildJobListMenu()
     pmFiles_->addSeparator();
     pmFileInfo_ = AddAction(pmFiles_, kPopFileInfo, "pmFileInfo");
     connect(pmFiles_, &QMenu::aboutToShow, this, &TfrmMain::pmFilesPopup);
-    for (QAction* a : {pmCrop_, pmTrim_, pmEffect_, pmAdd_, pmRemove_, pmClear_, pmStart_, pmFileInfo_})
-        MarkPending(a);
+    connect(pmAdd_, &QAction::triggered, this, &TfrmMain::btnAddClick);
+    connect(pmRemove_, &QAction::triggered, this, &TfrmMain::btnRemoveClick);
+    connect(pmClear_, &QAction::triggered, this, &TfrmMain::btnClearClick);
+    connect(pmStart_, &QAction::triggered, this, &TfrmMain::btnStartClick);
+    for (QAction* a : {pmCrop_, pmTrim_, pmEffect_, pmFileInfo_}) MarkPending(a);
 }
 
-bool TfrmMain::HasSelectedRow() const
+bool TfrmMain::HasSelectedRow() const { return !jobs_.Empty() && jobs_.SelectedIndex() >= 0; }
+
+// Adding is always possible outside a run; Remove, Clear and Start need rows.
+void TfrmMain::UpdateButtons()
 {
-    return lvFiles_->topLevelItemCount() > 0 && !lvFiles_->selectedItems().isEmpty();
+    const bool idle = !driver_ || !driver_->Running();
+    const bool rows = !jobs_.Empty();
+    btnAdd_->setEnabled(idle);
+    mnuAdd_->setEnabled(idle);
+    for (QWidget* w : {static_cast<QWidget*>(btnRemove_), static_cast<QWidget*>(btnClear_),
+                       static_cast<QWidget*>(btnStart_), static_cast<QWidget*>(btnStartOut_)})
+        w->setEnabled(idle && rows);
+    for (QAction* a : {mnuRemove_, mnuClear_, mnuStart_}) a->setEnabled(idle && rows);
 }
 
 void TfrmMain::mnuEditPopup()
@@ -120,9 +139,11 @@ void TfrmMain::mnuEditPopup()
 void TfrmMain::pmFilesPopup()
 {
     const bool rowSelected = HasSelectedRow();
+    const bool idle = !driver_ || !driver_->Running();
     pmEffect_->setVisible(true);
     for (QAction* a : {pmCrop_, pmTrim_, pmEffect_, pmFileInfo_, pmRemove_, pmClear_, pmStart_})
-        a->setEnabled(rowSelected && !pending_.contains(a));
+        a->setEnabled(rowSelected && idle && !pending_.contains(a));
+    pmAdd_->setEnabled(idle);
 }
 
 // The "&Edit" tool button drops the job list's menu down below itself.

@@ -18,6 +18,13 @@ void TQtMessageBoxes::Show(TMessageKind kind, const QString& title, const QStrin
     box.exec();
 }
 
+bool TQtMessageBoxes::Question(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    return box.exec() == QMessageBox::Yes;
+}
+
 namespace {
 std::shared_ptr<IMessageBoxes>& Slot()
 {

@@ -13,12 +13,20 @@ public:
     virtual ~IMessageBoxes() = default;
     // Shows the text modally with an OK button and returns when it is closed.
     virtual void Show(TMessageKind kind, const QString& title, const QString& text) = 0;
+    // A question with Yes and No; true = Yes. Recorders see it as a warning
+    // answered Yes.
+    virtual bool Question(const QString& title, const QString& text)
+    {
+        Show(mkWarning, title, text);
+        return true;
+    }
 };
 
 // QMessageBox over the active window.
 class TQtMessageBoxes : public IMessageBoxes {
 public:
     void Show(TMessageKind kind, const QString& title, const QString& text) override;
+    bool Question(const QString& title, const QString& text) override;
 };
 
 // The process's message boxes; the Qt ones unless replaced.

@@ -62,9 +62,101 @@ inline constexpr const char* kLblOutputFolder = "Output Folder:";
 inline constexpr const char* kBtnBrows = "Brows";
 inline constexpr const char* kBtnOpen = "Open";
 
+// Profile picker.
+inline constexpr const char* kLblOutputFormat = "Output Format:";
+
+// Parameter panel.
+inline constexpr const char* kGrpVideoOptions = "Video Options";
+inline constexpr const char* kGrpAudioOptions = "Audio Options";
+inline constexpr const char* kLblFrameSize = "Frame Size:";
+inline constexpr const char* kLblVideoEncoder = "Encoder:";
+inline constexpr const char* kLblVideoBitRate = "BitRate (Kbps):";
+inline constexpr const char* kLblFrameRate = "FrameRate (Fps):";
+inline constexpr const char* kLblZoom = "Zoom:";
+inline constexpr const char* kLblSampleRate = "SampleRate (Hz):";
+inline constexpr const char* kLblAudioBitRate = "BitRate (Kbps):";
+inline constexpr const char* kLblAudioEncoder = "Encoder:";
+inline constexpr const char* kLblChannel = "Channel:";
+inline constexpr const char* kLblVolume = "Volume:";
+inline constexpr const char* kBtnDefault = "Default";
+inline constexpr const char* kZoomFullScreen = "Full Screen";
+inline constexpr const char* kZoomLetterBox = "Letter Box";
+inline constexpr const char* kZoomPanAndScan = "Pan and Scan";
+// The settings window's zoom box.
+inline constexpr const char* kZoomFullScreenSettings = "Full screen";
+inline constexpr const char* kZoomLetterBoxSettings = "Letterbox";
+inline constexpr const char* kMsgVideoBitRateInvalid = "Video BitRate is not a valid value!";
+inline constexpr const char* kMsgSampleRateInvalid = "Audio SampleRate is not a valid value!";
+inline constexpr const char* kMsgAudioBitRateInvalid = "Audio BitRate is not a valid value!";
+inline constexpr const char* kMsgEnterNumerical = "Please enter numerical.";
+inline constexpr const char* kMsgFrameSizeInvalid = "Frame Size is not a valid value!";
+inline constexpr const char* kMsgFrameSizeEven = "Frame Size must be a multiple of 2.";
+inline constexpr const char* kMsgFrameSizeCorrect = "The correct value:";
+inline constexpr const char* kInputErrorTitle = "Input Error!";
+
+// Open dialog.
+inline constexpr const char* kOpenDialogTitle = "Open";
+
+// Progress window.
+inline constexpr const char* kProgressTitle = "Progress";
+inline constexpr const char* kLblCurrentTime = "Current Time:";
+inline constexpr const char* kLblLength = "Length:";
+inline constexpr const char* kLblFileSize = "File Size:";
+inline constexpr const char* kLblProgress = "Progress:";
+inline constexpr const char* kLblFile = "File:";
+inline constexpr const char* kBtnPause = "Pause";
+inline constexpr const char* kBtnResume = "Resume";
+inline constexpr const char* kBtnCancel = "Cancel";
+inline constexpr const char* kBtnStop = "Stop";
+inline constexpr const char* kChkShutDown = "Shut down computer after conversion";
+inline constexpr const char* kChkOpenFolder = "Open the output folder after conversion";
+inline constexpr const char* kHintSnapshot = "Save snapshot picture";
+
+// Preferences window.
+inline constexpr const char* kPreferenceTitle = "Preference";
+inline constexpr const char* kLblSnapshotFolder = "Snapshot folder:";
+inline constexpr const char* kBtnOpenAccel = "&Open";
+inline constexpr const char* kBtnBrowsAccel = "&Brows";
+inline constexpr const char* kLblSnapshotSize = "Snapshot size:";
+inline constexpr const char* kChkFullSize = "Full Size";
+inline constexpr const char* kChkSmallSize = "Small Size";
+inline constexpr const char* kLblSnapshotFormat = "Snapshot format:";
+inline constexpr const char* kChkBmp = "BMP";
+inline constexpr const char* kChkJpg = "JPG";
+inline constexpr const char* kLblJpgQuality = "Jpg Compression Quality:";
+inline constexpr const char* kLblJpgQualityNote = "(The higher the value, the better the image quality.)";
+inline constexpr const char* kGrpPriority = "Work priority";
+inline constexpr const char* kPriorityNames[] = {"Idle", "Normal", "Lower", "Lowest"};
+inline constexpr const char* kBtnOk = "&Ok";
+inline constexpr const char* kBtnCancelAccel = "&Cancel";
+inline constexpr const char* kBtnDefaultAccel = "&Default";
+
+// Settings window.
+inline constexpr const char* kSettingsTitle = "Settings";
+
+// Folder picker.
+inline constexpr const char* kDirectoryTitle = "Brows";
+inline constexpr const char* kLblSelectDirectory = "Please select an output directory:";
+inline constexpr const char* kBtnOkPlain = "Ok";
+inline constexpr const char* kBtnCancelPlain = "Cancel";
+inline constexpr const char* kMsgCdRomFolder = "Output folder cannot be located in CD-ROM.Please select another folder.";
+
+// About window.
+inline constexpr const char* kAboutTitle = "About";
+inline constexpr const char* kAboutLine1 = "Converts video and audio files for players, phones and consoles.";
+inline constexpr const char* kAboutLine2 = "Built on the FFmpeg libraries, Qt and SDL.";
+
 // Program INI.
 inline constexpr const char* kSectionSettings = "settings";
 inline constexpr const char* kKeySkinIndex = "skinIndex";
 inline constexpr const char* kKeyOutPutDir = "OutPutDir";
+inline constexpr const char* kKeySnapOutPutDir = "SnapOutPutDir";
+inline constexpr const char* kKeySnapOutPutDirWrite = "snapOutPutDir";  // as the preferences window writes it
+inline constexpr const char* kKeySnapFullSize = "snapFullSize";
+inline constexpr const char* kKeySnapSmallSize = "snapSmallSize";
+inline constexpr const char* kKeySnapBmp = "snapBmp";
+inline constexpr const char* kKeySnapJpg = "snapJpg";
+inline constexpr const char* kKeyJpgCmp = "jpgCmp";
+inline constexpr const char* kKeyPriority = "priority";
 
 }  // namespace quorvia::ui

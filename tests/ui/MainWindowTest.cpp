@@ -13,8 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <filesystem>
+
+#include "ui/JobListView.h"
 
 using namespace quorvia;
 using namespace quorvia::test;
@@ -39,7 +40,7 @@ TEST_F(MainWindowTest, FirstShowingSetsTitlesSizeAndOutputFolder)
     EXPECT_TRUE(dir->isReadOnly());
     EXPECT_FALSE(std::filesystem::exists(settingsFile)) << "loading wrote the INI";
     EXPECT_FALSE(Find<QPlainTextEdit>(&w, "mmoLog")->isVisible());
-    EXPECT_FALSE(Find<QPushButton>(&w, "btnBrows")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(&w, "btnBrows")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ToolButtonsInOneRow)
@@ -52,7 +53,7 @@ TEST_F(MainWindowTest, ToolButtonsInOneRow)
         bool enabled;
     };
     const Button buttons[] = {
-        {"btnAdd", "&Add", false},     {"btnRemove", "&Remove", false}, {"btnClear", "&Clear", false},
+        {"btnAdd", "&Add", true},      {"btnRemove", "&Remove", false}, {"btnClear", "&Clear", false},
         {"btnEdit", "&Edit", true},    {"btnStart", "&Start", false},   {"btnExit", "&Exit", true},
     };
     int lastX = -1;
@@ -98,27 +99,30 @@ TEST_F(MainWindowTest, MenusAndCaptionsInOrder)
               (QStringList{"&Crop", "&Trim", "&Video Effect && Water Mark", "-", "Add", "Remove", "Clear", "Start",
                            "-", "Video Infomation"}));
 
-    // Only what works now is enabled.
-    for (const char* name : {"mnuExit", "mnuHelp", "mnuWebSite", "mnuSupport"})
+    // With an empty list: adding, the windows and the links work; what needs
+    // rows does not.
+    for (const char* name : {"mnuAdd", "mnuExit", "mnuHelp", "mnuWebSite", "mnuSupport", "mnuPreference", "mnuAbout"})
         EXPECT_TRUE(FindAction(&w, name)->isEnabled()) << name;
-    for (const char* name : {"mnuAdd", "mnuRemove", "mnuClear", "mnuStart", "mnuSettings", "mnuPreference", "mnuAbout"})
+    for (const char* name : {"mnuRemove", "mnuClear", "mnuStart"})
         EXPECT_FALSE(FindAction(&w, name)->isEnabled()) << name;
 }
 
-void AddRows(QTreeWidget* list, std::initializer_list<bool> checks)
+// Rows without the engine: records appended as adding appends them.
+void AddRows(TJobList& list, std::initializer_list<bool> checks)
 {
     for (bool checked : checks) {
-        auto* row = new QTreeWidgetItem(list, QStringList{QString("/v/%1.mp4").arg(list->topLevelItemCount())});
-        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-        row->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+        auto record = std::make_unique<TlvFilesRecord>();
+        record->SourceFile = "/v/" + std::to_string(list.Count()) + ".mp4";
+        record->DestFile = "/out/" + std::to_string(list.Count()) + "_(new)_ipod.mp4";
+        const int row = list.Append(std::move(record), "2");
+        list.SetChecked(row, checked);
     }
 }
 
-std::vector<bool> CheckStates(QTreeWidget* list)
+std::vector<bool> CheckStates(const TJobList& list)
 {
     std::vector<bool> out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out.push_back(list->topLevelItem(i)->checkState(0) == Qt::Checked);
+    for (int i = 0; i < list.Count(); ++i) out.push_back(list.Checked(i));
     return out;
 }
 
@@ -135,13 +139,16 @@ TEST_F(MainWindowTest, EditMenuEnablingFollowsTheJobList)
     for (const char* name : checkOps) EXPECT_FALSE(FindAction(&w, name)->isEnabled()) << name << " empty list";
     EXPECT_TRUE(FindAction(&w, "mnuEffect")->isVisible());
 
-    QTreeWidget* list = w.JobList();
+    TJobList& list = w.Jobs();
     AddRows(list, {true, false, true});
-    list->clearSelection();
+    list.Select(-1);
     openEdit();
     for (const char* name : checkOps) EXPECT_FALSE(FindAction(&w, name)->isEnabled()) << name << " no selection";
 
-    list->topLevelItem(1)->setSelected(true);
+    // A click on the second row selects it.
+    ui::TJobListView* view = w.JobList();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 2)).center());
+    EXPECT_EQ(list.SelectedIndex(), 1);
     openEdit();
     for (const char* name : checkOps) EXPECT_TRUE(FindAction(&w, name)->isEnabled()) << name;
     // Their windows are not built yet.
@@ -171,14 +178,17 @@ TEST_F(MainWindowTest, JobListMenuDropsFromEditButtonAndRightClick)
     EXPECT_TRUE(FindAction(&w, "pmEffect")->isVisible());
     for (QAction* a : pm->actions()) {
         if (a->isSeparator()) continue;
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_EQ(a->isEnabled(), a->objectName() == "pmAdd") << a->text().toStdString();
     }
     pm->hide();
 
-    AddRows(w.JobList(), {true});
-    w.JobList()->topLevelItem(0)->setSelected(true);
+    AddRows(w.Jobs(), {true});
+    w.Jobs().Select(0);
     emit w.JobList()->customContextMenuRequested(QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pm->isVisible(); }, 2000));
+    for (const char* name : {"pmAdd", "pmRemove", "pmClear", "pmStart"})
+        EXPECT_TRUE(FindAction(&w, name)->isEnabled()) << name;
+    for (const char* name : {"pmCrop", "pmTrim", "pmFileInfo"}) EXPECT_FALSE(FindAction(&w, name)->isEnabled()) << name;
     pm->hide();
 }
 

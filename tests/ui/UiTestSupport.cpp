@@ -3,6 +3,7 @@
 #include "ui/Application.h"
 
 #include <QByteArray>
+#include <cstdlib>
 
 namespace quorvia::test {
 namespace {
@@ -19,6 +20,18 @@ std::shared_ptr<RecordingShellOpener>& Opens()
     return opens;
 }
 
+std::shared_ptr<TRecordingShutdown>& Shutdowns()
+{
+    static auto shutdowns = std::make_shared<TRecordingShutdown>();
+    return shutdowns;
+}
+
+std::shared_ptr<ScriptedOpenDialog>& Dialog()
+{
+    static auto dialog = std::make_shared<ScriptedOpenDialog>();
+    return dialog;
+}
+
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -30,6 +43,8 @@ public:
         app_ = std::make_unique<ui::TApplication>(argc, argv);
         ui::SetMessageBoxes(Boxes());
         ui::SetShellOpener(Opens());
+        ui::SetShutdown(Shutdowns());
+        ui::SetOpenFilesDialog(Dialog());
     }
     void TearDown() override
     {
@@ -48,16 +63,27 @@ private:
 
 RecordingMessageBoxes& RecordedMessages() { return *Boxes(); }
 RecordingShellOpener& RecordedOpens() { return *Opens(); }
+TRecordingShutdown& RecordedShutdowns() { return *Shutdowns(); }
+ScriptedOpenDialog& OpenDialog() { return *Dialog(); }
 
 void UiTest::SetUp()
 {
+    if (const char* home = std::getenv("HOME")) oldHome_ = home;
+    ::setenv("HOME", dir.path().c_str(), 1);
     FreeGlobalObject();
     settingsFile = dir.file("quorviamp4fennrow.ini");
     CreateGlobalObject().SetSettingsFile(settingsFile);
     RecordedMessages().shown.clear();
     RecordedOpens().opened.clear();
+    OpenDialog().next.clear();
+    OpenDialog().shown = 0;
 }
 
-void UiTest::TearDown() { FreeGlobalObject(); }
+void UiTest::TearDown()
+{
+    FreeGlobalObject();
+    if (oldHome_) ::setenv("HOME", oldHome_->c_str(), 1);
+    else ::unsetenv("HOME");
+}
 
 }  // namespace quorvia::test

@@ -5,12 +5,17 @@
 // no test touches the program's own settings.
 #include "app/GlobalObject.h"
 #include "support/TempDir.h"
+#include "jobs/BatchViews.h"
+#include "ui/DesktopServices.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ShellOpen.h"
 
 #include <QString>
 #include <gtest/gtest.h>
+#include <utility>
+#include <QStringList>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +42,27 @@ public:
     std::vector<std::string> opened;
 };
 
+// The open dialog answers with the files queued here (nothing: cancelled).
+class ScriptedOpenDialog : public ui::IOpenFilesDialog {
+public:
+    QStringList ChooseFiles(QWidget*) override
+    {
+        ++shown;
+        return std::exchange(next, {});
+    }
+    QStringList next;
+    int shown = 0;
+};
+
 // Installed for every test of the process.
 RecordingMessageBoxes& RecordedMessages();
 RecordingShellOpener& RecordedOpens();
+TRecordingShutdown& RecordedShutdowns();
+ScriptedOpenDialog& OpenDialog();
 
-// A fresh global object whose program INI is a file in a temporary folder;
-// recordings are emptied before each test.
+// A fresh global object whose program INI is a file in a temporary folder,
+// which is also HOME (the default output folder lands there); recordings
+// are emptied before each test.
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -50,6 +70,9 @@ protected:
 
     TempDir dir;
     std::string settingsFile;
+
+private:
+    std::optional<std::string> oldHome_;
 };
 
 }  // namespace quorvia::test

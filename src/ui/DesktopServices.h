@@ -1,0 +1,60 @@
+#pragma once
+// The desktop program's answers to what the job code asks of its
+// surroundings: message boxes, the shell's "open", shutting down, and the
+// open dialog and folder picker, each behind a slot that tests replace.
+#include "jobs/BatchViews.h"
+#include "jobs/JobPrompts.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace quorvia::ui {
+
+// IJobPrompts through the process's message boxes.
+class TDesktopPrompts : public IJobPrompts {
+public:
+    void Warning(const std::string& caption, const std::string& text) override;
+    bool Question(const std::string& caption, const std::string& text) override;
+};
+
+// IShellOpen through the process's shell opener (never opens in tests).
+class TDesktopShellOpen : public IShellOpen {
+public:
+    void Open(const std::string& target) override;
+};
+
+// "systemctl poweroff" (logind), detached. Tests install a recorder.
+class TSystemShutdown : public IShutdown {
+public:
+    void RequestShutdown() override;
+};
+std::shared_ptr<IShutdown> Shutdown();
+void SetShutdown(std::shared_ptr<IShutdown> shutdown);
+
+// The open dialog: returns the chosen files (empty when cancelled).
+class IOpenFilesDialog {
+public:
+    virtual ~IOpenFilesDialog() = default;
+    virtual QStringList ChooseFiles(QWidget* parent) = 0;
+};
+// A Qt file dialog with the filter list, multiple selection, existing files.
+class TQtOpenFilesDialog : public IOpenFilesDialog {
+public:
+    QStringList ChooseFiles(QWidget* parent) override;
+};
+std::shared_ptr<IOpenFilesDialog> OpenFilesDialog();
+void SetOpenFilesDialog(std::shared_ptr<IOpenFilesDialog> dialog);
+// The dialog's filters as Qt writes them, the first preselected.
+QStringList OpenDialogFilters();
+
+// The folder picker as callers use it: the chosen folder, empty when
+// cancelled. The default shows the folder picker window.
+using TFolderChooser = std::function<std::string(QWidget* parent)>;
+std::string ChooseFolder(QWidget* parent);
+void SetFolderChooser(TFolderChooser chooser);
+
+}  // namespace quorvia::ui

@@ -1,0 +1,91 @@
+#include "jobs/SnapshotWriter.h"
+#include "ui/FormMain.h"
+#include "ui/FormProgress.h"
+#include "ui/ParameterPanel.h"
+#include "ui/ProfilePicker.h"
+#include "ui/QtDispatcher.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+namespace quorvia::ui {
+
+// The driver is the one quorvia-batch uses; this window is its progress
+// view's owner, its prompts, shell and shutdown.
+void TfrmMain::CreateDriver()
+{
+    frmProgress_ = new TfrmProgress(this);
+    TBatchEnvironment env{*CCAVC_, jobs_,      *settingsIni_, *formatIni_, prompts_,
+                          *frmProgress_, shellOpen_, shutdown_, std::make_shared<TQtDispatcher>()};
+    driver_ = std::make_unique<TBatchDriver>(env);
+    driver_->SetFrameSizeCheck([this] {
+        panel_->EnsureSetUp();
+        panel_->CheckFrameSize();
+    });
+    driver_->SetOnRunOver([this] { RunOver(); });
+    frmProgress_->SetPreviewSource(&driver_->PreviewBitmap());
+    frmProgress_->SetActions([this] { btnPauseClick(); }, [this] { btnResumeClick(); },
+                             [this] { if (driver_) driver_->Cancel(); }, [this] { SnapshotClick(); });
+}
+
+void TfrmMain::btnStartClick()
+{
+    if (!driver_ || driver_->Running()) return;
+    picker_->HideList();
+    // Errors while building the jobs reach the application error handler.
+    if (!driver_->Start(1)) return;
+    UpdateButtons();
+    if (driver_->Running()) {
+        btnStop_->setEnabled(true);
+        btnPause_->setEnabled(true);
+        btnResume_->setEnabled(false);
+    }
+}
+
+void TfrmMain::btnStopClick()
+{
+    if (!driver_ || !driver_->Running()) return;
+    for (QWidget* w : {static_cast<QWidget*>(btnStop_), static_cast<QWidget*>(btnRemove_),
+                       static_cast<QWidget*>(btnClear_), static_cast<QWidget*>(btnStart_),
+                       static_cast<QWidget*>(btnPause_), static_cast<QWidget*>(btnResume_)})
+        w->setEnabled(false);
+    btnAdd_->setEnabled(true);
+    driver_->Cancel();
+}
+
+void TfrmMain::btnPauseClick()
+{
+    if (!driver_ || !driver_->Running() || driver_->Paused()) return;
+    driver_->Pause();
+    btnPause_->setEnabled(false);
+    btnResume_->setEnabled(true);
+    frmProgress_->SetPaused(true);
+}
+
+void TfrmMain::btnResumeClick()
+{
+    if (!driver_ || !driver_->Paused()) return;
+    driver_->Resume();
+    btnPause_->setEnabled(true);
+    btnResume_->setEnabled(false);
+    frmProgress_->SetPaused(false);
+}
+
+// The run is over: the driver cleared the engine's tasks and closed the
+// progress window.
+void TfrmMain::RunOver()
+{
+    for (QPushButton* b : {btnStop_, btnPause_, btnResume_}) b->setEnabled(false);
+    UpdateButtons();
+}
+
+// The progress window's snapshot; the folder is not opened afterwards.
+void TfrmMain::SnapshotClick()
+{
+    BgrPicture full, small;
+    if (!frmProgress_->CopyFullPicture(full)) return;
+    frmProgress_->CopySmallPicture(small);
+    WriteSnapshots(full, small, *settingsIni_, prompts_);
+}
+
+}  // namespace quorvia::ui

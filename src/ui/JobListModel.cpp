@@ -1,0 +1,72 @@
+#include "ui/JobListModel.h"
+
+#include <QSize>
+
+namespace quorvia::ui {
+
+TJobListModel::TJobListModel(TJobList& list, QObject* parent) : QAbstractTableModel(parent), list_(list)
+{
+    list_.SetObserver([this](const TJobListChange& change) { OnChange(change); });
+}
+
+TJobListModel::~TJobListModel() { list_.SetObserver({}); }
+
+void TJobListModel::OnChange(const TJobListChange& change)
+{
+    switch (change.Kind) {
+    case TJobListChange::ckAboutToInsert: beginInsertRows({}, change.First, change.Last); break;
+    case TJobListChange::ckInserted: endInsertRows(); break;
+    case TJobListChange::ckAboutToRemove: beginRemoveRows({}, change.First, change.Last); break;
+    case TJobListChange::ckRemoved: endRemoveRows(); break;
+    case TJobListChange::ckAboutToReset: beginResetModel(); break;
+    case TJobListChange::ckReset: endResetModel(); break;
+    case TJobListChange::ckDataChanged:
+        if (change.First >= 0 && change.Last >= change.First)
+            emit dataChanged(index(change.First, 0), index(change.Last, kJobColumnCount - 1));
+        break;
+    case TJobListChange::ckSelection: emit ListSelectionChanged(list_.SelectedIndex()); break;
+    }
+}
+
+int TJobListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : list_.Count(); }
+
+int TJobListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kJobColumnCount; }
+
+QVariant TJobListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= list_.Count()) return {};
+    const auto column = static_cast<TJobColumn>(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return QString::fromStdString(list_.Text(index.row(), column));
+    case Qt::CheckStateRole:
+        if (column == jcSource) return list_.Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    default: return {};
+    }
+}
+
+bool TJobListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != jcSource) return false;
+    list_.SetChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+QVariant TJobListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kJobColumnCount) return {};
+    if (role == Qt::DisplayRole) return QString::fromUtf8(JobColumnCaption(static_cast<TJobColumn>(section)));
+    if (role == Qt::SizeHintRole) return QSize(JobColumnWidth(static_cast<TJobColumn>(section)), 20);
+    return {};
+}
+
+Qt::ItemFlags TJobListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == jcSource) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+}  // namespace quorvia::ui

@@ -1,0 +1,214 @@
+// Whole conversions driven through the main window as a user does it:
+// files added from the command line and the open dialog, a profile picked in
+// the catalogue, a parameter changed, Start, and the results read back with
+// ffprobe; pausing, cancelling and closing while a run goes on.
+#include "ConversionSupport.h"
+
+#include "ui/FormProgress.h"
+#include "ui/ParameterPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace quorvia;
+using namespace quorvia::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST_F(ConversionTest, CheckedRowsConvertWithThePickedProfileAndParameters)
+{
+    const std::string a = Source("alpha.mp4"), b = Source("beta.mp4"), c = Source("gamma.mp4");
+    ui::TfrmMain w;
+    // Two files from the command line, one through the open dialog.
+    w.AddFilesAfterStart({QString::fromStdString(a), QString::fromStdString(b)});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Jobs().Count() == 2; }, 10000));
+    OpenDialog().next = {QString::fromStdString(c)};
+    QTest::mouseClick(Find<QToolButton>(&w, "btnAdd"), Qt::LeftButton);
+    ASSERT_EQ(w.Jobs().Count(), 3);
+    EXPECT_EQ(OpenDialog().shown, 1);
+    EXPECT_EQ(w.Jobs().Text(0, jcLength), "2");
+    EXPECT_EQ(w.Jobs().Text(2, jcDestinationFile), "gamma_(new)_ipod.mp4");
+
+    // The middle row is not converted.
+    ClickCheckBox(w, 1);
+    EXPECT_EQ(w.Jobs().CheckedRows(), (std::vector<int>{0, 2}));
+
+    PickProfile(w, "Matroska Video - MKV", "MKV - Matroska Video (*.mkv)");
+    ASSERT_EQ(w.Panel()->Code(), 2200);
+    // The encoder box by keyboard (h264 -> mpeg-4), the frame size typed.
+    QComboBox* encoder = Find<QComboBox>(&w, "cboVideoEncoder");
+    encoder->setFocus();
+    QTest::keyClick(encoder, Qt::Key_Down);
+    EXPECT_EQ(encoder->currentText(), QString("mpeg-4"));
+    QComboBox* size = Find<QComboBox>(&w, "cboFrameSize");
+    size->setEditText("176x144");
+
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ASSERT_TRUE(w.Driver()->Running());
+    EXPECT_TRUE(w.Progress()->isVisible());
+    EXPECT_FALSE(Find<QToolButton>(&w, "btnAdd")->isEnabled());
+    ASSERT_TRUE(WaitRunOver(w));
+    EXPECT_FALSE(w.Progress()->isVisible());
+    EXPECT_TRUE(Find<QToolButton>(&w, "btnStart")->isEnabled());
+    EXPECT_TRUE(RecordedMessages().shown.empty()) << RecordedMessages().shown[0].Text.toStdString();
+
+    ASSERT_EQ(w.Driver()->Outputs().size(), 2u);
+    for (const std::string& output : w.Driver()->Outputs()) {
+        const QJsonObject probe = Probe(output);
+        EXPECT_TRUE(probe["format"].toObject()["format_name"].toString().contains("matroska")) << output;
+        const QJsonObject video = StreamOf(probe, "video");
+        EXPECT_EQ(video["codec_name"].toString(), QString("mpeg4")) << output;
+        EXPECT_EQ(video["width"].toInt(), 176) << output;
+        EXPECT_EQ(video["height"].toInt(), 144) << output;
+        EXPECT_EQ(StreamOf(probe, "audio")["codec_name"].toString(), QString("aac")) << output;
+        EXPECT_NEAR(Duration(probe), 2.0, 0.3) << output;
+    }
+    EXPECT_EQ(w.Driver()->Outputs()[0], out + "/alpha_(new).mkv");
+    EXPECT_EQ(w.Driver()->Outputs()[1], out + "/gamma_(new).mkv");
+    for (const auto& e : fs::directory_iterator(out))
+        EXPECT_EQ(e.path().filename().string().find("beta"), std::string::npos) << "unchecked row converted";
+    EXPECT_EQ(w.Jobs().Text(0, jcProgress), "100%");
+    EXPECT_EQ(w.Jobs().Text(1, jcProgress), "");
+    EXPECT_EQ(w.Jobs().Text(2, jcProgress), "100%");
+    // After the last job: the output folder opens (the box is checked on
+    // every showing); no shutdown was asked for.
+    EXPECT_EQ(RecordedOpens().opened, std::vector<std::string>{out});
+    EXPECT_EQ(RecordedShutdowns().Requests(), 0);
+}
+
+TEST_F(ConversionTest, PauseHoldsTheRunAndResumeFinishesTheFile)
+{
+    const std::string a = Source("paused.mp4");
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(a)});
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ui::TfrmProgress* progress = w.Progress();
+    ASSERT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->OpenFolderBox()->isChecked());
+    progress->OpenFolderBox()->setChecked(false);
+    QTest::mouseClick(progress->PauseButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.Driver()->Paused());
+    EXPECT_FALSE(progress->PauseButton()->isEnabled());
+    EXPECT_TRUE(progress->ResumeButton()->isEnabled());
+    QTest::qWait(700);
+    EXPECT_TRUE(w.Driver()->Running()) << "a paused run does not end";
+    QTest::mouseClick(progress->ResumeButton(), Qt::LeftButton);
+    EXPECT_FALSE(w.Driver()->Paused());
+    EXPECT_TRUE(progress->PauseButton()->isEnabled());
+    ASSERT_TRUE(WaitRunOver(w));
+    EXPECT_EQ(w.Jobs().Text(0, jcProgress), "100%");
+    EXPECT_NEAR(Duration(Probe(w.Driver()->Outputs()[0])), 2.0, 0.3);
+    EXPECT_TRUE(RecordedOpens().opened.empty()) << "the folder box was unchecked";
+}
+
+TEST_F(ConversionTest, CancelDuringTheFirstJobKeepsAValidShorterFileAndStops)
+{
+    const std::string first = LongSource("long1.mp4", 12), second = Source("short2.mp4");
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(first), QString::fromStdString(second)});
+    PickProfile(w, "Matroska Video - MKV", "MKV - Matroska Video (*.mkv)");
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ui::TfrmProgress* progress = w.Progress();
+    // Once the first report arrived, hold the run and cancel it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Jobs().Text(0, jcProgress).empty(); }, 30000));
+    QTest::mouseClick(progress->PauseButton(), Qt::LeftButton);
+    EXPECT_EQ(progress->Value(3)->text(), QString("[1/2]"));
+    QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitRunOver(w));
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(Find<QToolButton>(&w, "btnStart")->isEnabled());
+    EXPECT_NE(w.Jobs().Text(0, jcProgress), "100%");
+    EXPECT_EQ(w.Jobs().Text(1, jcProgress), "");
+
+    const QJsonObject probe = Probe(w.Driver()->Outputs()[0]);
+    EXPECT_EQ(StreamOf(probe, "video")["codec_name"].toString(), QString("h264"));
+    EXPECT_GT(Duration(probe), 0.0);
+    EXPECT_LT(Duration(probe), 11.0);
+    EXPECT_FALSE(fs::exists(w.Driver()->Outputs()[1])) << "the second job ran";
+    EXPECT_TRUE(RecordedOpens().opened.empty()) << "a cancelled run opens nothing";
+}
+
+TEST_F(ConversionTest, ClosingTheMainWindowStopsARun)
+{
+    const std::string a = LongSource("closing.mp4", 12);
+    auto w = std::make_unique<ui::TfrmMain>();
+    w->show();
+    w->AddFiles({QString::fromStdString(a)});
+    PickProfile(*w, "Matroska Video - MKV", "MKV - Matroska Video (*.mkv)");
+    QTest::mouseClick(Find<QToolButton>(w.get(), "btnStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Jobs().Text(0, jcProgress).empty(); }, 30000));
+    const std::string output = out + "/closing_(new).mkv";
+    EXPECT_TRUE(w->close()) << "closing is never refused";
+    EXPECT_EQ(w->Driver(), nullptr);
+    EXPECT_TRUE(w->Engine().AllTerminated()) << "the engine was stopped and waited for";
+    EXPECT_FALSE(w->Progress()->isVisible());
+    EXPECT_EQ(GlobalObject(), nullptr);
+    EXPECT_TRUE(RecordedMessages().shown.empty());
+    w.reset();
+    const QJsonObject probe = Probe(output);
+    EXPECT_GT(Duration(probe), 0.0);
+    EXPECT_LT(Duration(probe), 11.0);
+}
+
+// A source gone since it was added: the start ends with the engine's
+// message, no window stays open, nothing is left behind and the list can be
+// started again once the row is removed.
+TEST_F(ConversionTest, AVanishedSourceStopsTheStartWithAMessage)
+{
+    const std::string gone = Source("gone.mp4"), kept = Source("kept.mp4");
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(kept), QString::fromStdString(gone)});
+    fs::remove(gone);
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ASSERT_EQ(RecordedMessages().shown.size(), 1u);
+    EXPECT_TRUE(RecordedMessages().shown[0].Text.contains(QString::fromStdString(gone)));
+    EXPECT_FALSE(w.Driver()->Running());
+    EXPECT_FALSE(w.Progress()->isVisible());
+    EXPECT_TRUE(Find<QToolButton>(&w, "btnStart")->isEnabled());
+    EXPECT_FALSE(fs::exists(out + "/kept_(new).mp4")) << "an output of the aborted start stayed";
+
+    w.Jobs().Select(1);
+    QTest::mouseClick(Find<QToolButton>(&w, "btnRemove"), Qt::LeftButton);
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ASSERT_TRUE(WaitRunOver(w));
+    EXPECT_EQ(w.Jobs().Text(0, jcProgress), "100%");
+    EXPECT_GT(Duration(Probe(out + "/kept_(new).mp4")), 1.5);
+}
+
+TEST_F(ConversionTest, SnapshotDuringARunWritesTheChosenPictures)
+{
+    const std::string a = LongSource("snap.mp4", 12);
+    TIniFile ini(settingsFile);
+    ini.WriteString("settings", "SnapOutPutDir", dir.file("snaps"));
+    ini.WriteInteger("settings", "snapBmp", 0);
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(a)});
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ui::TfrmProgress* progress = w.Progress();
+    // The preview picture is shown once a frame has been reported.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress->Preview()->Frame().isNull(); }, 30000));
+    QTest::mouseClick(progress->SnapshotButton(), Qt::LeftButton);
+    QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitRunOver(w));
+    EXPECT_TRUE(fs::exists(dir.file("snaps/Snapshot_full.jpg")));
+    EXPECT_TRUE(fs::exists(dir.file("snaps/Snapshot_small.jpg")));
+    EXPECT_FALSE(fs::exists(dir.file("snaps/Snapshot_full.bmp")));
+    const QJsonObject full = StreamOf(Probe(dir.file("snaps/Snapshot_full.jpg")), "video");
+    EXPECT_GT(full["width"].toInt(), 0);
+    const QJsonObject small = StreamOf(Probe(dir.file("snaps/Snapshot_small.jpg")), "video");
+    EXPECT_EQ(small["width"].toInt(), progress->Preview()->width());
+    EXPECT_TRUE(RecordedOpens().opened.empty()) << "the snapshot folder is not opened";
+}
+
+}  // namespace

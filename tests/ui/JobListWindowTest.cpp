@@ -1,0 +1,135 @@
+// The job list on screen: adding through the command-line path and by
+// dropping files and folders, the Delete key, check boxes, and the row
+// colours of each skin.
+#include "ConversionSupport.h"
+
+#include "ui/JobListModel.h"
+#include "ui/Skins.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <fstream>
+
+using namespace quorvia;
+using namespace quorvia::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class JobListWindowTest : public ConversionTest {
+protected:
+    static std::vector<std::string> Captions(const TJobList& list)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.Count(); ++i) out.push_back(fs::path(list.Row(i).Caption).filename().string());
+        return out;
+    }
+    static void Drop(ui::TfrmMain& w, const QStringList& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        QWidget* target = w.JobList()->viewport();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+    }
+};
+
+TEST_F(JobListWindowTest, CommandLineFilesFollowTheAddRules)
+{
+    const std::string a = Source("one.mp4"), b = Source("two.mp4");
+    const std::string text = dir.file("notes.mp4");
+    { std::ofstream(text) << "not a video"; }
+    ui::TfrmMain w;
+    // A folder, a file twice, a file the engine cannot read: skipped silently.
+    w.AddFilesAfterStart({QString::fromStdString(a), QString::fromStdString(dir.path().string()),
+                          QString::fromStdString(text), QString::fromStdString(a), QString::fromStdString(b)});
+    EXPECT_EQ(w.Jobs().Count(), 0) << "nothing before the window shows";
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Jobs().Count() == 2; }, 10000));
+    EXPECT_EQ(Captions(w.Jobs()), (std::vector<std::string>{"one.mp4", "two.mp4"}));
+    EXPECT_TRUE(RecordedMessages().shown.empty());
+    EXPECT_EQ(w.Jobs().SelectedIndex(), 0);
+    EXPECT_TRUE(Find<QToolButton>(&w, "btnStart")->isEnabled());
+    EXPECT_TRUE(Find<QToolButton>(&w, "btnRemove")->isEnabled());
+    // The dialog cancelled adds nothing.
+    QTest::mouseClick(Find<QToolButton>(&w, "btnAdd"), Qt::LeftButton);
+    EXPECT_EQ(w.Jobs().Count(), 2);
+}
+
+TEST_F(JobListWindowTest, DroppedFilesAndFoldersAreAdded)
+{
+    const std::string folder = dir.file("drop");
+    fs::create_directories(folder + "/inner");
+    fs::copy_file(FixturePath(Fixture::Mp4), folder + "/b.mp4");
+    fs::copy_file(FixturePath(Fixture::Avi), folder + "/a.AVI");
+    fs::copy_file(FixturePath(Fixture::Mp4), folder + "/inner/deep.mp4");
+    { std::ofstream(folder + "/readme.txt") << "x"; }
+    const std::string single = Source("single.mp4");
+    ui::TfrmMain w;
+    w.show();
+    Drop(w, {QString::fromStdString(folder), QString::fromStdString(single)});
+    EXPECT_EQ(Captions(w.Jobs()), (std::vector<std::string>{"a.AVI", "b.mp4", "single.mp4"}));
+}
+
+TEST_F(JobListWindowTest, DeleteKeyRemovesTheSelectedRowAndChecksFollowClicks)
+{
+    const std::string a = Source("r0.mp4"), b = Source("r1.mp4"), c = Source("r2.mp4");
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(c)});
+    ui::TJobListView* view = w.JobList();
+    ClickCheckBox(w, 2);
+    EXPECT_FALSE(w.Jobs().Checked(2));
+    ClickCheckBox(w, 2);
+    EXPECT_TRUE(w.Jobs().Checked(2));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 1)).center());
+    EXPECT_EQ(w.Jobs().SelectedIndex(), 1);
+    EXPECT_TRUE(w.Jobs().Checked(1)) << "a click beside the box leaves the mark";
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(w.Jobs().Checked(1));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(w.Jobs().Checked(1));
+
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(Captions(w.Jobs()), (std::vector<std::string>{"r0.mp4", "r2.mp4"}));
+    EXPECT_EQ(w.Jobs().SelectedIndex(), 1) << "the row that moved up";
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(w.Jobs().SelectedIndex(), 0) << "the new last row";
+    QTest::mouseClick(Find<QToolButton>(&w, "btnClear"), Qt::LeftButton);
+    EXPECT_TRUE(w.Jobs().Empty());
+    EXPECT_FALSE(Find<QToolButton>(&w, "btnStart")->isEnabled());
+}
+
+TEST_F(JobListWindowTest, OddRowsCarryTheSkinTint)
+{
+    const std::string a = Source("t0.mp4"), b = Source("t1.mp4"), c = Source("t2.mp4");
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(c)});
+    ui::TJobListView* view = w.JobList();
+    w.Jobs().Select(2);
+    view->clearFocus();
+    for (int skin : {0, 2, 6}) {
+        ui::ApplySkin(skin);
+        const QImage shot = view->viewport()->grab().toImage();
+        // A point right of the texts in each row.
+        auto colourAt = [&](int row) {
+            const QRect r = view->visualRect(view->model()->index(row, 4));
+            return QColor(shot.pixel(r.right() - 6, r.center().y())).rgb() & 0xFFFFFF;
+        };
+        EXPECT_EQ(colourAt(0), 0xFFFFFFu) << skin;
+        EXPECT_EQ(colourAt(1), ui::SkinOddRowTint(skin).rgb() & 0xFFFFFF) << skin;
+        EXPECT_EQ(colourAt(2), 0xE5ECF8u) << "selected row without the focus, skin " << skin;
+    }
+    ui::ApplySkin(0);
+}
+
+}  // namespace

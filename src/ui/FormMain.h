@@ -12,6 +12,7 @@
 //   FormMainProfile.cpp   profile picker and parameter panel
 //   FormMainWindows.cpp   preferences, settings, folder picker, about
 //   FormMainSkins.cpp     the "Skin" menu
+//   FormMain_Preview.cpp  the preview panel's place and its calls from the window
 // Menu entries whose windows come later are kept disabled through
 // MarkPending until their part of the program is built.
 #include "engine/FFmpegVCL.h"
@@ -44,6 +45,8 @@ class TfrmProgress;
 class TfrmPreference;
 class TfrmSettings;
 class TfrmAbout;
+class TPreviewPanel;
+class TfrmInfo;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -63,6 +66,9 @@ public:
     TBatchDriver* Driver() const { return driver_.get(); }
     TCustomFFmpegVCL& Engine() { return *CCAVC_; }
     QPlainTextEdit* Log() const { return mmoLog_; }
+    TPreviewPanel* Preview() const { return preview_; }
+    // Stops the preview (before editing windows, on an emptied list, at a batch's start).
+    void PreviewStop();
 
     // Adds files as "&Add" does after its dialog (same skip rules). Relative
     // paths are taken from the current folder.
@@ -133,6 +139,12 @@ private:
     void mnuSettingsClick();
     void mnuAboutClick();
 
+    // FormMain_Preview.cpp
+    void BuildPreview();
+    void WirePreview();
+    void PreviewFilesAdded();
+    void pmFileInfoClick();
+
     // FormMainSkins.cpp
     void BuildSkinMenu(QMenu* tools);
     void MarkSkin(int index);
@@ -163,6 +175,7 @@ private:
     TfrmPreference* frmPreference_ = nullptr;
     TfrmSettings* frmSettings_ = nullptr;
     TfrmAbout* frmAbout_ = nullptr;
+    TfrmInfo* frmInfo_ = nullptr;
 
     // Tool row.
     QToolButton* btnAdd_ = nullptr;
@@ -184,6 +197,7 @@ private:
     TProfilePicker* picker_ = nullptr;
     TParameterPanel* panel_ = nullptr;
     QFrame* pnlPreview_ = nullptr;
+    TPreviewPanel* preview_ = nullptr;
     QLineEdit* edtOutPutDir_ = nullptr;
     QPushButton* btnBrows_ = nullptr;
     QPushButton* btnOpen_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/FormInfo.h"
 
+#include "engine/Loader.h"
 #include "probe/AVProbe.h"
 #include "ui/Messages.h"
 
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 namespace quorvia::ui {
@@ -107,13 +109,17 @@ bool TfrmInfo::Load(const std::string& path)
 {
     ClearAll();
     if (path.empty()) return false;
+    lblName_->setText(ShortFileName(path));
+    TFFmpegLoader& loader = FFLoader();
+    if (!loader.Loaded(EngineLibraries()) && !loader.Load(EngineLibraries())) {
+        mmoInfo_->setPlainText(QString::fromStdString(loader.LastError()));
+        return false;
+    }
     TCustomAVProbe probe;
     if (!probe.LoadFile(path)) {
-        lblName_->setText(ShortFileName(path));
         mmoInfo_->setPlainText(QString::fromStdString(probe.LastErrMsg()));
         return false;
     }
-    lblName_->setText(ShortFileName(path));
     TFileStreamInfo file;
     probe.GetFileStreamInfo(file);
     const int64_t ms = file.Duration < 0 ? 0 : file.Duration / 1000;
@@ -136,8 +142,9 @@ bool TfrmInfo::Load(const std::string& path)
         const size_t mark = text.find(kAudioMark);
         if (mark != std::string::npos && mark + 7 <= text.size()) {
             const size_t from = mark + 7;
-            const size_t comma = text.find(',', from);
-            edtAudioForamt_->setText(QString::fromStdString(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
+            // The codec word only: the description goes on with the profile and tag.
+            const size_t end = std::min(text.find(',', from), text.find(" (", from));
+            edtAudioForamt_->setText(QString::fromStdString(text.substr(from, end == std::string::npos ? std::string::npos : end - from)));
         }
     }
     for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");

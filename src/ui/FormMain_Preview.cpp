@@ -47,9 +47,9 @@ void TfrmMain::BuildPreview()
     env.Add = [this] { btnAddClick(); };
     env.OpenFolder = [](const std::string& folder) { ShellOpener()->Open(folder); };
     preview_ = new TPreviewPanel(std::move(env), pnlPreview_);
-    pnlPreview_->layout()->setContentsMargins(3, 3, 3, 3);
+    pnlPreview_->layout()->setContentsMargins(2, 2, 2, 2);
     pnlPreview_->layout()->addWidget(preview_);
-    pnlPreview_->setMinimumHeight(preview_->sizeHint().height() + 6);
+    pnlPreview_->setMinimumHeight(preview_->minimumSizeHint().height() + 4);
 }
 
 void TfrmMain::WirePreview()
@@ -60,6 +60,7 @@ void TfrmMain::WirePreview()
     lvFiles_->installEventFilter(new TReturnPlays(this, preview_));
 
     pending_.remove(pmFileInfo_);
+    pmFileInfo_->setEnabled(true);
     connect(pmFileInfo_, &QAction::triggered, this, &TfrmMain::pmFileInfoClick);
 }
 

@@ -136,7 +136,7 @@ TPreviewPanel::TPreviewPanel(TSurroundings surroundings, QWidget* parent)
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(0);
     column->addWidget(screen_, 0, Qt::AlignHCenter);
     auto* times = new QHBoxLayout;
     times->addWidget(lblPosition_);

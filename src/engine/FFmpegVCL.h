@@ -36,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/ConvertThread.h"
 #include "engine/FFmpegList.h"
@@ -46,6 +47,7 @@
 namespace quorvia {
 
 class IDispatcher;
+class TPreviewer;
 class TCustomFFmpegVCL;
 
 using TCustomHookEvent = std::function<void(TCustomFFmpegVCL& sender, PHookInfo AHookInfo)>;
@@ -148,11 +150,15 @@ private:
     void StartTaskNow(TFFmpeg& task, bool threaded);
     void DeliverTerminate(const TTerminateEvent& handler, const TTerminateInfo& info, bool threaded);
     void DeliverFinal(bool threaded);
+    // A task's preview window, remembered so that switching Preview off closes it.
+    std::shared_ptr<TPreviewer> MakePreviewer();
 
     mutable std::mutex HookLock;
     mutable std::mutex PreviewLock;
     mutable std::mutex ProgressLock;
     mutable std::mutex TerminateLock;
+    std::mutex PreviewersLock;
+    std::vector<std::weak_ptr<TPreviewer>> Previewers;  // under PreviewersLock
 
     TAVProbe Probe;
     TFFmpegList Tasks;  // under TerminateLock

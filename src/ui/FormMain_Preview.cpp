@@ -1,5 +1,6 @@
 #include "ui/FormInfo.h"
 #include "ui/FormMain.h"
+#include "ui/FormPreviewer.h"
 #include "ui/JobListView.h"
 #include "ui/PreviewPanel.h"
 #include "ui/ShellOpen.h"
@@ -39,6 +40,7 @@ private:
 
 void TfrmMain::BuildPreview()
 {
+    InstallPreviewWindows();  // the engine's own preview window, when a task asks for it
     TPreviewPanel::TSurroundings env;
     env.Jobs = &jobs_;
     env.Settings = settingsIni_.get();

@@ -1,8 +1,10 @@
 // quorvia-engine: runs one engine task from the command line.
 //
 //   quorvia-engine [-I "input option text"] INPUT... [-O "output option text"] OUTPUT
-//                  [--hook] [--join] [--loglevel LEVEL]
+//                  [--hook] [--join] [--loglevel LEVEL] [--preview]
 //   quorvia-engine --info FILE
+//
+// --preview shows the task's pictures in the engine's preview window.
 //
 // Option texts are ExtOptions lines ("name=value", one per line) applied
 // through the option records. One input runs as a task of the engine
@@ -28,6 +30,13 @@
 #include "engine/CustomFFmpeg.h"
 #include "engine/FFmpegVCL.h"
 #include "engine/Loader.h"
+#include "ui/FormPreviewer.h"
+#include "ui/QtDispatcher.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
 #include "engine/Logger.h"
 #include "engine/OptionRecords.h"
 #include "engine/OptionText.h"
@@ -50,13 +59,14 @@ struct TArguments {
     bool Info = false;
     bool Hook = false;
     bool Join = false;
+    bool Preview = false;
 };
 
 int Usage()
 {
     std::fprintf(stderr,
                  "usage: quorvia-engine [-I \"input options\"] INPUT... [-O \"output options\"] OUTPUT\n"
-                 "                      [--hook] [--join] [--loglevel LEVEL]\n"
+                 "                      [--hook] [--join] [--loglevel LEVEL] [--preview]\n"
                  "       quorvia-engine --info FILE\n");
     return 2;
 }
@@ -82,6 +92,8 @@ bool ParseArguments(int argc, char** argv, TArguments& args)
             if (!next(args.InfoFile)) return false;
         } else if (a == "--hook") {
             args.Hook = true;
+        } else if (a == "--preview") {
+            args.Preview = true;
         } else if (a == "--join") {
             args.Join = true;
         } else if (a == "--loglevel") {
@@ -99,6 +111,14 @@ bool ParseArguments(int argc, char** argv, TArguments& args)
     args.Output = names.back();
     for (size_t k = 0; k + 1 < names.size(); ++k) args.Inputs.push_back({names[k], inputTexts[k]});
     return true;
+}
+
+// The preview window's calls arrive through the event loop while the run goes on.
+void PumpWindowEvents()
+{
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 int ShowInfo(const std::string& file)
@@ -224,6 +244,11 @@ int ConvertWithComponent(const TArguments& args)
 {
     TFFmpegVCL component;
     component.SetTriggerEventInMainThread(false);  // printing needs no particular thread
+    if (args.Preview) {
+        ui::InstallPreviewWindows();
+        component.SetDispatcher(std::make_shared<ui::TQtDispatcher>());
+        component.SetPreview(true);
+    }
     TInputOptions input;
     InitInputOptions(input);
     input.FileName = args.Inputs[0].Name;
@@ -250,7 +275,10 @@ int ConvertWithComponent(const TArguments& args)
     component.StartTask(1);
     cli::ServeRunCommands({[&] { component.Pause(); }, [&] { component.Resume(); },
                            [&] { component.Stop(false); }},
-                          [&] { return end.IsDone(); }, [&] { end.Wait(); });
+                          [&] { return end.IsDone(); }, [&] {
+                              if (args.Preview) PumpWindowEvents();
+                              else end.Wait();
+                          });
     component.WaitForDeliveries();
     return ExitStatus(end.Result.Finished, end.Result.Exception, end.Result.ExceptionMsg);
 }
@@ -303,6 +331,8 @@ int main(int argc, char** argv)
 {
     TArguments args;
     if (!ParseArguments(argc, argv, args)) return Usage();
+    std::unique_ptr<QApplication> app;
+    if (args.Preview) app = std::make_unique<QApplication>(argc, argv);
     try {
         FFLogger().SetOnLog([](const void*, uint32_t, TLogLevel, const std::string& msg) {
             std::fprintf(stderr, "%s%s", msg.c_str(), !msg.empty() && msg.back() == '\n' ? "" : "\n");

@@ -99,4 +99,16 @@ TEST_F(PreviewerWindowTest, SwitchingPreviewOffClosesTheWindow)
     EXPECT_TRUE(ui::OpenPreviewWindows().isEmpty());
 }
 
+TEST(EnginePreviewOption, CommandLineRunShowsThePreviewAndFinishes)
+{
+    TempDir dir;
+    const std::string out = dir.file("out.mp4");
+    std::string log;
+    const int status = RunCommand(ShellQuote(QUORVIA_ENGINE_CLI) + " --preview " + ShellQuote(FixturePath(Fixture::Mp4)) +
+                                      " -O " + ShellQuote("vcodec=mpeg4\nacodec=aac") + " " + ShellQuote(out) + " 2>&1",
+                                  &log);
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_FALSE(Probe(out).isEmpty());
+}
+
 }  // namespace

@@ -27,9 +27,13 @@
 
 #include "app/BgrPicture.h"
 #include "cli/RunCommands.h"
-#include "engine/CustomFFmpeg.h"
+#include "engine/task/CustomFFmpeg.h"
 #include "engine/FFmpegVCL.h"
-#include "engine/Loader.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
+#include "engine/OptionRecords.h"
+#include "engine/options/OptionText.h"
+#include "probe/AVProbe.h"
 #include "ui/FormPreviewer.h"
 #include "ui/QtDispatcher.h"
 
@@ -37,10 +41,6 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <memory>
-#include "engine/Logger.h"
-#include "engine/OptionRecords.h"
-#include "engine/OptionText.h"
-#include "probe/AVProbe.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "engine/Previewer.h"
 
 #include "app/Dispatcher.h"
-#include "engine/TextFormat.h"
-#include "engine/VideoMessages.h"
+#include "engine/transcode/video/VideoMessages.h"
+#include "media/TextFormat.h"
 
 #include <mutex>
 

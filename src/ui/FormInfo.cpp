@@ -1,6 +1,6 @@
 #include "ui/FormInfo.h"
 
-#include "engine/Loader.h"
+#include "media/Loader.h"
 #include "probe/AVProbe.h"
 #include "ui/Messages.h"
 

@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "engine/FFmpegVCL.h"
-#include "engine/Loader.h"
+#include "media/Loader.h"
 #include "engine/OptionRecords.h"
 #include "engine/Previewer.h"
 #include "support/Fixtures.h"

@@ -1,14 +1,13 @@
 #include "app/IniFile.h"
 
-#include <cerrno>
+#include "app/AtomicFile.h"
+
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <strings.h>
-#include <unistd.h>
 
 namespace quorvia {
 namespace {
@@ -93,29 +92,7 @@ bool WriteAtomically(const std::string& fileName, const std::vector<std::string>
         text += l;
         text += '\n';
     }
-    const std::string tmp = fileName + ".tmp" + std::to_string(getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(fileName, text);
 }
 
 }  // namespace

@@ -49,6 +49,16 @@ std::string DefaultFormatFile()
     return WithSlash(QUORVIA_INSTALL_PREFIX) + "share/quorvia/" + kFormatFileName;
 }
 
+std::string DataFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::string base = xdg && *xdg ? std::string(xdg) : HomeFolder() + "/.local/share";
+    const std::string folder = WithSlash(base) + "quorvia/";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder;
+}
+
 std::string DefaultOutputFolder()
 {
     return HomeFolder() + "/fennrow";

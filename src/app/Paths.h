@@ -13,6 +13,10 @@ std::string DefaultSettingsFile();
 // Format INI: beside the executable, else <prefix>/share/quorvia/.
 std::string DefaultFormatFile();
 
+// The program's own data: $XDG_DATA_HOME/quorvia/ (default
+// ~/.local/share/quorvia/), created when missing; ends with "/".
+std::string DataFolder();
+
 // Default output and snapshot folder: $HOME/fennrow.
 std::string DefaultOutputFolder();
 

@@ -108,6 +108,7 @@ bool TBatchDriver::Start(int count)
             const std::string output =
                 OutputName(probed ? probe.FileName() : source, outputSuffix, env_.Settings, env_.Prompts, &reserved);
             job.ZoomMode = env_.Settings.ReadString(section, jobs::msg::ZoomKey, jobs::msg::DefaultZoom);
+            list.RecordChanged(row);
 
             outputs_.push_back(output);
             TOutputOptions out;
@@ -138,6 +139,9 @@ bool TBatchDriver::Start(int count)
     }
 
     effects_ = CaptureJobEffects(jobMap_, list);
+    // From here on every output may be incomplete until its task says so;
+    // the saved list keeps that account through a crash.
+    for (size_t k = 0; k < jobMap_.size(); ++k) list.SetRunState(jobMap_[k], rsConverting, outputs_[k]);
     tasksEnded_ = 0;
     finalSeen_ = false;
     lastFinished_ = false;
@@ -150,6 +154,7 @@ bool TBatchDriver::Start(int count)
         engine.StartTask(count);
     } catch (...) {
         running_ = false;
+        for (int row : jobMap_) list.SetRunState(row, rsNone);
         throw;
     }
     if (running_) env_.View.Show();
@@ -230,6 +235,7 @@ void TBatchDriver::HandleTerminate(const TTerminateInfo& info)
         ++tasksEnded_;
         const int row = RowOfTask(info.TaskIndex);
         if (row >= 0 && info.Finished) {
+            env_.List.SetRunState(row, rsFinished, outputs_[static_cast<size_t>(info.TaskIndex)]);
             env_.List.SetProgress(row, PercentText(100));
             env_.View.SetPosition(100);
         }
@@ -257,6 +263,8 @@ void TBatchDriver::EndRun()
 {
     running_ = false;
     paused_ = false;
+    for (int task = 0; task < TaskCount(); ++task)
+        if (const int row = RowOfTask(task); row >= 0) env_.List.SetRunState(row, rsNone);
     env_.Engine.ClearTasks();
     env_.View.Close();
     if (onRunOver_) onRunOver_();

@@ -83,6 +83,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), CCAVC_(std::make_uniq
     BuildMenus();
     WirePreview();
     CreateDriver();
+    RestoreJobList();
     UpdateButtons();
 
     SetApplicationTitle(QString::fromStdString(global.ProductName()));
@@ -98,6 +99,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), CCAVC_(std::make_uniq
 TfrmMain::~TfrmMain()
 {
     driver_.reset();
+    StopSavingJobList();
     delete preview_;  // its player stops before the job list goes
     // The view and the model observe the job list: they go before it.
     delete lvFiles_;
@@ -256,6 +258,7 @@ void TfrmMain::FirstShow()
     }
     lvFiles_->BuildColumns();
     RebuildCatalogue();
+    if (!recoveryNotice_.isEmpty()) QTimer::singleShot(0, this, [this] { ShowRecoveryNotice(); });
     if (!startFiles_.isEmpty()) {
         // After the window has painted: a long list must not hold it back.
         QTimer::singleShot(0, this, [this] {
@@ -296,6 +299,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         if (shownOnce_) picker_->StoreCategoryStates();
     }
     driver_.reset();
+    StopSavingJobList();
     if (frmProgress_) frmProgress_->Close();
     FreeGlobalObject();
 }

@@ -12,12 +12,14 @@
 //   FormMainProfile.cpp   profile picker and parameter panel
 //   FormMainWindows.cpp   preferences, settings, folder picker, about
 //   FormMainSkins.cpp     the "Skin" menu
+//   FormMainRecovery.cpp  the saved job list: restoring it, saving every change
 //   FormMain_Preview.cpp  the preview panel's place and its calls from the window
 // Menu entries whose windows come later are kept disabled through
 // MarkPending until their part of the program is built.
 #include "engine/FFmpegVCL.h"
 #include "jobs/BatchDriver.h"
 #include "jobs/JobList.h"
+#include "jobs/JobListStore.h"
 #include "ui/DesktopServices.h"
 
 #include <QMainWindow>
@@ -31,6 +33,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class QGridLayout;
@@ -80,6 +83,9 @@ public:
 
     // Rebuilds the catalogue list (the settings window's "&Ok").
     void RebuildCatalogue();
+
+    // Writes the job list as it stands and waits for the disk.
+    void SaveJobListNow();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -145,6 +151,12 @@ private:
     void PreviewFilesAdded();
     void pmFileInfoClick();
 
+    // FormMainRecovery.cpp
+    void RestoreJobList();
+    void JobListChanged(const TJobListChange& change);
+    void ShowRecoveryNotice();
+    void StopSavingJobList();
+
     // FormMainSkins.cpp
     void BuildSkinMenu(QMenu* tools);
     void MarkSkin(int index);
@@ -160,6 +172,10 @@ private:
     // so it goes first.
     std::unique_ptr<TFFmpegVCL> CCAVC_;
     TJobList jobs_;
+    std::unique_ptr<TJobListStore> jobStore_;
+    int jobStoreObserver_ = 0;
+    QTimer* saveTimer_ = nullptr;
+    QString recoveryNotice_;  // told once the window shows
     std::unique_ptr<TIniFile> settingsIni_;
     std::unique_ptr<TIniFile> formatIni_;
     TDesktopPrompts prompts_;

@@ -6,10 +6,10 @@ namespace quorvia::ui {
 
 TJobListModel::TJobListModel(TJobList& list, QObject* parent) : QAbstractTableModel(parent), list_(list)
 {
-    list_.SetObserver([this](const TJobListChange& change) { OnChange(change); });
+    observerId_ = list_.AddObserver([this](const TJobListChange& change) { OnChange(change); });
 }
 
-TJobListModel::~TJobListModel() { list_.SetObserver({}); }
+TJobListModel::~TJobListModel() { list_.RemoveObserver(observerId_); }
 
 void TJobListModel::OnChange(const TJobListChange& change)
 {
@@ -21,10 +21,12 @@ void TJobListModel::OnChange(const TJobListChange& change)
     case TJobListChange::ckAboutToReset: beginResetModel(); break;
     case TJobListChange::ckReset: endResetModel(); break;
     case TJobListChange::ckDataChanged:
+    case TJobListChange::ckRecordChanged:
         if (change.First >= 0 && change.Last >= change.First)
             emit dataChanged(index(change.First, 0), index(change.Last, kJobColumnCount - 1));
         break;
     case TJobListChange::ckSelection: emit ListSelectionChanged(list_.SelectedIndex()); break;
+    case TJobListChange::ckRunState: break;  // not shown by itself
     }
 }
 

@@ -7,17 +7,10 @@
 #include <sstream>
 
 using quorvia::TIniFile;
+using quorvia::test::FileText;
 using quorvia::test::TempDir;
 
 namespace {
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void WriteText(const std::string& path, const std::string& text)
 {

@@ -97,6 +97,7 @@ TJobListLoad TJobListStore::Load(TJobList& list)
 void TJobListStore::Save(const TJobList& list)
 {
     std::string text = JobListText(list);
+    ++saves_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         pending_ = std::move(text);

@@ -42,6 +42,8 @@ public:
     void Flush();
     // The reason of the last failed write; empty after a success.
     std::string LastError() const;
+    // How many texts were handed over so far.
+    int Saves() const { return saves_; }
 
 private:
     void WriterLoop();
@@ -54,6 +56,7 @@ private:
     bool writing_ = false;
     bool stop_ = false;
     std::string lastError_;
+    int saves_ = 0;  // the caller's thread only
     std::thread writer_;
 };
 

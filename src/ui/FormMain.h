@@ -86,6 +86,8 @@ public:
 
     // Writes the job list as it stands and waits for the disk.
     void SaveJobListNow();
+    // The job list's store; null once the window has closed.
+    const TJobListStore* JobStore() const { return jobStore_.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;

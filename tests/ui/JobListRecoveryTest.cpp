@@ -73,6 +73,28 @@ TEST_F(JobListRecoveryTest, TheNextWindowShowsTheListAsItWasLeft)
     EXPECT_TRUE(next.Jobs().Empty());
 }
 
+// Adding many files at once is one burst of changes: saved once or twice,
+// not once per row.
+TEST_F(JobListRecoveryTest, ABurstOfChangesIsSavedOnce)
+{
+    QStringList files;
+    for (int i = 0; i < 40; ++i) files << QString::fromStdString(Source("clip" + std::to_string(i) + ".mp4"));
+    ui::TfrmMain w;
+    w.show();
+    const int before = w.JobStore()->Saves();
+    AddByDialog(w, files);
+    ASSERT_EQ(w.Jobs().Count(), 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FileText(ListFile()) == JobListText(w.Jobs()); }, 5000));
+    EXPECT_LE(w.JobStore()->Saves() - before, 2);
+    // So is checking every row.
+    const int afterAdding = w.JobStore()->Saves();
+    w.Jobs().ReverseCheck();
+    w.Jobs().ReverseCheck();
+    w.Jobs().UncheckAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FileText(ListFile()) == JobListText(w.Jobs()); }, 5000));
+    EXPECT_EQ(w.JobStore()->Saves() - afterAdding, 1);
+}
+
 TEST_F(JobListRecoveryTest, ADamagedListIsSetAsideWithAMessage)
 {
     fs::create_directories(dataHome + "/quorvia");

@@ -80,6 +80,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), CCAVC_(std::make_uniq
 
     BuildJobListMenu();
     BuildMenus();
+    ConnectEditWindows();
     CreateDriver();
     UpdateButtons();
 

@@ -12,6 +12,7 @@
 //   FormMainProfile.cpp   profile picker and parameter panel
 //   FormMainWindows.cpp   preferences, settings, folder picker, about
 //   FormMainSkins.cpp     the "Skin" menu
+//   FormMain_Edit.cpp     the trim, crop and watermark windows
 // Menu entries whose windows come later are kept disabled through
 // MarkPending until their part of the program is built.
 #include "engine/FFmpegVCL.h"
@@ -44,6 +45,7 @@ class TfrmProgress;
 class TfrmPreference;
 class TfrmSettings;
 class TfrmAbout;
+class TfrmTrim;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -133,6 +135,13 @@ private:
     void mnuSettingsClick();
     void mnuAboutClick();
 
+    // FormMain_Edit.cpp
+    void ConnectEditWindows();
+    void StopPreview();
+    void mnuTrimClick();
+    void mnuCropClick();
+    void mnuEffectClick();
+
     // FormMainSkins.cpp
     void BuildSkinMenu(QMenu* tools);
     void MarkSkin(int index);
@@ -163,6 +172,7 @@ private:
     TfrmPreference* frmPreference_ = nullptr;
     TfrmSettings* frmSettings_ = nullptr;
     TfrmAbout* frmAbout_ = nullptr;
+    TfrmTrim* frmTrim_ = nullptr;
 
     // Tool row.
     QToolButton* btnAdd_ = nullptr;

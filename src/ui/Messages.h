@@ -146,6 +146,38 @@ inline constexpr const char* kAboutTitle = "About";
 inline constexpr const char* kAboutLine1 = "Converts video and audio files for players, phones and consoles.";
 inline constexpr const char* kAboutLine2 = "Built on the FFmpeg libraries, Qt and SDL.";
 
+// Editing windows (trim, crop, watermark): preview transport.
+inline constexpr const char* kHintPlay = "play";
+inline constexpr const char* kHintPause = "pause";
+inline constexpr const char* kPreviewTimePrefix = "Time:    ";
+inline constexpr const char* kPreviewDurationPrefix = "Duration:    ";
+inline constexpr const char* kPreviewTimeZero = "0.0";
+inline constexpr const char* kPreviewClearTime = "00:00:00";
+
+// Trim window.
+inline constexpr const char* kTrimTitle = "Trim";
+inline constexpr const char* kLblTrimSourceName = "Source Name:";
+inline constexpr const char* kLblSetStart = "Set Start Time:";
+inline constexpr const char* kLblSetEnd = "Set End Time:";
+inline constexpr const char* kLblTrimLength = "Trim Length:";
+inline constexpr const char* kLblTimeUnits = "(HH:MM:SS)";
+inline constexpr const char* kBtnTakeTime = "&Ok";
+inline constexpr const char* kBtnTrimReset = "&Reset";
+
+// Crop window.
+inline constexpr const char* kCropTitle = "Crop";
+inline constexpr const char* kGrpCropSize = "Crop Size";
+inline constexpr const char* kLblCropUp = "Up";
+inline constexpr const char* kLblCropLeft = "Left";
+inline constexpr const char* kLblCropDown = "Down";
+inline constexpr const char* kLblCropRight = "Right";
+inline constexpr const char* kBtnCropReset = "Reset";
+inline constexpr const char* kLblCropTime = "Time:";
+inline constexpr const char* kLblCropLength = "Length:";
+inline constexpr const char* kLblCropSource = "Source File:";
+inline constexpr const char* kCropSecondUnit = " Second";
+inline constexpr const char* kCropLengthFormat = "%d.%.3d";
+
 // Program INI.
 inline constexpr const char* kSectionSettings = "settings";
 inline constexpr const char* kKeySkinIndex = "skinIndex";

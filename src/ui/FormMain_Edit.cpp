@@ -1,0 +1,33 @@
+#include "ui/FormMain.h"
+#include "ui/FormTrim.h"
+
+#include <QAction>
+
+namespace quorvia::ui {
+
+// The Edit menu and the job list's menu (also dropped by the "&Edit" tool
+// button) open the editing windows.
+void TfrmMain::ConnectEditWindows()
+{
+    const auto wire = [this](QAction* action, void (TfrmMain::*open)()) {
+        pending_.remove(action);
+        connect(action, &QAction::triggered, this, open);
+    };
+    wire(mnuTrim_, &TfrmMain::mnuTrimClick);
+    wire(pmTrim_, &TfrmMain::mnuTrimClick);
+}
+
+// Only one file plays at a time: the main preview stops before an editing
+// window opens its own.
+void TfrmMain::StopPreview() {}
+
+// Created on first use and kept.
+void TfrmMain::mnuTrimClick()
+{
+    if (!HasSelectedRow()) return;
+    StopPreview();
+    if (!frmTrim_) frmTrim_ = new TfrmTrim(jobs_, this);
+    frmTrim_->exec();
+}
+
+}  // namespace quorvia::ui

@@ -1,4 +1,5 @@
 #include "ui/FormMain.h"
+#include "ui/FormCrop.h"
 #include "ui/FormTrim.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@ void TfrmMain::ConnectEditWindows()
     };
     wire(mnuTrim_, &TfrmMain::mnuTrimClick);
     wire(pmTrim_, &TfrmMain::mnuTrimClick);
+    wire(mnuCrop_, &TfrmMain::mnuCropClick);
+    wire(pmCrop_, &TfrmMain::mnuCropClick);
 }
 
 // Only one file plays at a time: the main preview stops before an editing
@@ -28,6 +31,15 @@ void TfrmMain::mnuTrimClick()
     StopPreview();
     if (!frmTrim_) frmTrim_ = new TfrmTrim(jobs_, this);
     frmTrim_->exec();
+}
+
+// A new window each time.
+void TfrmMain::mnuCropClick()
+{
+    if (!HasSelectedRow()) return;
+    StopPreview();
+    TfrmCrop frmCrop(jobs_, this);
+    frmCrop.exec();
 }
 
 }  // namespace quorvia::ui

@@ -120,8 +120,8 @@ TfrmTrim::TfrmTrim(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     all->addLayout(top, 1);
     all->addLayout(buttons);
 
-    connect(btnOk1_, &QPushButton::clicked, this, &TfrmTrim::btnOk1Click);
-    connect(btnOk2_, &QPushButton::clicked, this, &TfrmTrim::btnOk2Click);
+    connect(btnOk1_, &QPushButton::clicked, this, [this] { TakePosition(false); });
+    connect(btnOk2_, &QPushButton::clicked, this, [this] { TakePosition(true); });
     connect(btnReset_, &QPushButton::clicked, this, &TfrmTrim::btnResetClick);
     connect(btnDefault_, &QPushButton::clicked, this, &TfrmTrim::btnResetClick);
     connect(btnOk_, &QPushButton::clicked, this, &TfrmTrim::btnOkClick);
@@ -178,24 +178,19 @@ void TfrmTrim::ShowTimes()
     edtTrimLength_->setText(EditTimeText(end_ - start_));
 }
 
-void TfrmTrim::btnOk1Click()
+// The position shown becomes the start or the end; nothing while it is 0.
+void TfrmTrim::TakePosition(bool asEnd)
 {
     const int64_t pts = preview_->Player().CurrentPTS();
     if (pts <= 0) return;
-    start_ = pts;
-    edtStart_->setText(EditTimeText(start_));
+    (asEnd ? end_ : start_) = pts;
+    (asEnd ? edtEnd_ : edtStart_)->setText(EditTimeText(pts));
     if (end_ > start_) edtTrimLength_->setText(EditTimeText(end_ - start_));
-    preview_->Slider()->SetSelStart(preview_->SliderPositionOf(start_));
-}
-
-void TfrmTrim::btnOk2Click()
-{
-    const int64_t pts = preview_->Player().CurrentPTS();
-    if (pts <= 0) return;
-    end_ = pts;
-    edtEnd_->setText(EditTimeText(end_));
-    if (end_ > start_) edtTrimLength_->setText(EditTimeText(end_ - start_));
-    preview_->Slider()->SetSelEnd(preview_->SliderPositionOf(end_));
+    TSelectionSlider* slider = preview_->Slider();
+    if (asEnd)
+        slider->SetSelEnd(preview_->SliderPositionOf(end_));
+    else
+        slider->SetSelStart(preview_->SliderPositionOf(start_));
 }
 
 void TfrmTrim::btnResetClick()

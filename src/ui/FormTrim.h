@@ -42,8 +42,7 @@ private:
     void ShowRow();
     void Opened(int64_t duration);
     void ShowTimes();
-    void btnOk1Click();
-    void btnOk2Click();
+    void TakePosition(bool asEnd);
     void btnResetClick();
     void btnOkClick();
 

@@ -41,8 +41,8 @@ TPreviewTransport::TPreviewTransport(QWidget* parent)
     PositionText = [](int64_t t) { return QString::fromUtf8(kPreviewTimePrefix) + EditTimeText(t); };
     LengthText = [](int64_t t) { return QString::fromUtf8(kPreviewDurationPrefix) + EditTimeText(t); };
 
-    player_->SetOnFileOpen([this](TCustomPlayer*, int64_t duration, int, int, int& w, int& h) {
-        FileOpened(duration, w, h);
+    player_->SetOnFileOpen([this](TCustomPlayer*, int64_t duration, int vw, int vh, int& w, int& h) {
+        FileOpened(duration, vw, vh, w, h);
     });
     player_->SetOnPosition([this](TCustomPlayer*, int64_t pts) { PositionChanged(pts); });
     player_->SetOnState([this](TCustomPlayer*, TPlayState state) { StateChanged(state); });
@@ -108,8 +108,11 @@ int64_t TPreviewTransport::TimeOfSlider(int position) const
     return static_cast<int64_t>(static_cast<double>(position) / slider_->maximum() * static_cast<double>(duration_));
 }
 
-void TPreviewTransport::FileOpened(int64_t duration, int& screenWidth, int& screenHeight)
+void TPreviewTransport::FileOpened(int64_t duration, int videoWidth, int videoHeight, int& screenWidth,
+                                   int& screenHeight)
 {
+    videoWidth_ = videoWidth;
+    videoHeight_ = videoHeight;
     screenWidth = screen_->width();
     screenHeight = screen_->height();
     duration_ = duration;

@@ -51,6 +51,9 @@ public:
     bool Open(const std::string& fileName);
     void Stop(bool wait);
     int64_t Duration() const { return duration_; }
+    // Picture size of the open file; -1 without video.
+    int VideoWidth() const { return videoWidth_; }
+    int VideoHeight() const { return videoHeight_; }
     bool Ended() const { return ended_.load(); }
     bool Paused() const { return paused_.load(); }
     // Slider position of a time, and time of a slider position.
@@ -58,7 +61,7 @@ public:
     int64_t TimeOfSlider(int position) const;
 
 private:
-    void FileOpened(int64_t duration, int& screenWidth, int& screenHeight);
+    void FileOpened(int64_t duration, int videoWidth, int videoHeight, int& screenWidth, int& screenHeight);
     void PositionChanged(int64_t pts);
     void StateChanged(TPlayState state);
     void PlayClick();
@@ -73,6 +76,7 @@ private:
     QLabel* lblPTS_ = nullptr;
     QLabel* lblLength_ = nullptr;
     int64_t duration_ = 0;
+    int videoWidth_ = -1, videoHeight_ = -1;
     bool dragging_ = false;
     std::atomic<bool> ended_{false};
     std::atomic<bool> paused_{false};

@@ -27,7 +27,7 @@ bool SeekPaused(ui::TfrmTrim& t, int64_t time)
     const int centre = p.SliderPositionOf(time);
     for (int step : {0, 1, 2, 3, 4, 5, 6, -1, -2, -3}) {
         EditWindowsTest::DragTo(p, p.TimeOfSlider(centre + step));
-        QTest::qWaitFor([&] { return std::llabs(p.Player().CurrentPTS() - time) < 3 * kFrame; }, 5000);
+        if (!QTest::qWaitFor([&] { return std::llabs(p.Player().CurrentPTS() - time) < 3 * kFrame; }, 5000)) continue;
         QTest::qWait(100);
         if (std::llabs(p.Player().CurrentPTS() - time) < kFrame / 4) return true;
     }

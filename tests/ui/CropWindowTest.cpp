@@ -109,13 +109,15 @@ TEST_F(EditWindowsTest, CropBandAndFieldsGiveTheSourceMargins)
     EXPECT_EQ(job.CropTop, 10);
     EXPECT_EQ(job.CropRight, 28);
 
-    // The converted output has the cropped picture size.
+    // The converted output shows the cropped part of the picture (the
+    // profile then scales it to its own frame size).
     QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
     ASSERT_TRUE(WaitRunOver(w));
     ASSERT_EQ(w.Driver()->Outputs().size(), 1u);
-    const QJsonObject video = StreamOf(Probe(w.Driver()->Outputs()[0]), "video");
-    EXPECT_GT(video["width"].toInt(), 0) << QJsonDocument(video).toJson().toStdString();
-    fprintf(stderr, "CROPOUT %d x %d\n", video["width"].toInt(), video["height"].toInt());
+    const std::string first = Picture(w.Driver()->Outputs()[0], 0);
+    const double cropped = MeanDifference(first, Picture(src, 0, "crop=274:230:18:10,scale=32:24"));
+    EXPECT_LT(cropped, 6.0);
+    EXPECT_LT(cropped, MeanDifference(first, Picture(src, 0)));
 }
 
 }  // namespace

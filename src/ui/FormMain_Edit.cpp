@@ -1,6 +1,7 @@
 #include "ui/FormMain.h"
 #include "ui/FormCrop.h"
 #include "ui/FormTrim.h"
+#include "ui/FormWatermark.h"
 
 #include <QAction>
 
@@ -18,6 +19,8 @@ void TfrmMain::ConnectEditWindows()
     wire(pmTrim_, &TfrmMain::mnuTrimClick);
     wire(mnuCrop_, &TfrmMain::mnuCropClick);
     wire(pmCrop_, &TfrmMain::mnuCropClick);
+    wire(mnuEffect_, &TfrmMain::mnuEffectClick);
+    wire(pmEffect_, &TfrmMain::mnuEffectClick);
 }
 
 // Only one file plays at a time: the main preview stops before an editing
@@ -40,6 +43,15 @@ void TfrmMain::mnuCropClick()
     StopPreview();
     TfrmCrop frmCrop(jobs_, this);
     frmCrop.exec();
+}
+
+// A new window each time.
+void TfrmMain::mnuEffectClick()
+{
+    if (!HasSelectedRow()) return;
+    StopPreview();
+    TfrmWaterMark frmWaterMark(jobs_, this);
+    frmWaterMark.exec();
 }
 
 }  // namespace quorvia::ui

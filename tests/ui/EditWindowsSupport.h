@@ -76,7 +76,6 @@ public:
         s->setSliderDown(false);
     }
 
-protected:
     // The picture at a time (seconds) of a file, grey 32x24, raw bytes.
     static std::string Picture(const std::string& file, double at, const std::string& filter = "scale=32:24")
     {
@@ -87,6 +86,7 @@ protected:
         return bytes;
     }
 
+protected:
     static double MeanDifference(const std::string& a, const std::string& b)
     {
         if (a.size() != b.size() || a.empty()) return 1e9;

@@ -119,9 +119,8 @@ TfrmCrop::TfrmCrop(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     imgPreview_ = new TCropPicture(this);
     imgPreview_->setFixedSize(kAreaWidth, kAreaHeight);
     tracker_ = new TRubberBand(imgPreview_);
-    // The player's own display sits behind the picture area.
-    preview_->Screen()->setParent(imgPreview_);
-    preview_->Screen()->move(0, 0);
+    // The player's own display is not used: it sits behind the picture area.
+    preview_->Screen()->move(16, 16);
     preview_->Screen()->lower();
 
     const auto spin = [this](const char* name) {

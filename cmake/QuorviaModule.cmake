@@ -1,7 +1,7 @@
 # One static library per module; sources are picked up from the module folder
-# so that adding a file needs no edit here.
+# and its sub-folders so that adding a file needs no edit here.
 function(quorvia_module name dir)
-  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()

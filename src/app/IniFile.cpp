@@ -40,6 +40,8 @@ std::vector<std::string> ReadLines(const std::string& fileName)
     std::ifstream in(fileName, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
+        // Hand-edited files may start with a UTF-8 byte-order mark.
+        if (lines.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }

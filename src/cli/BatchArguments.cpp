@@ -77,8 +77,10 @@ const char* BatchUsage()
            "  --help                  this text\n"
            "\n"
            "While converting, standard input takes p (pause), r (resume) and q (stop, as Ctrl-C).\n"
-           "Exit status: 0 when every file converted, 1 when any failed, 130 when stopped,\n"
-           "2 for a wrong command line.\n";
+           "Files that cannot be added (a folder, not a media file, given twice) are listed in\n"
+           "the summary with the reason and count as not converted.\n"
+           "Exit status: 0 when every file converted, 1 when any failed or was skipped,\n"
+           "130 when stopped, 2 for a wrong command line.\n";
 }
 
 bool ParseBatchArguments(const std::vector<std::string>& argv, TBatchArguments& args, std::string& error)

@@ -20,8 +20,8 @@
 #include "cli/BatchTerminal.h"
 #include "cli/RunCommands.h"
 #include "engine/FFmpegVCL.h"
-#include "engine/Loader.h"
-#include "engine/Logger.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
 #include "jobs/BatchDriver.h"
 #include "jobs/CallQueueDispatcher.h"
 #include "jobs/JobAdding.h"
@@ -132,18 +132,17 @@ int Run(const TBatchArguments& args)
         std::fprintf(stderr, "quorvia-batch: %s\n", engine.LastErrMsg().c_str());
         return 1;
     }
+    // Files that could not be added stay in the summary as jobs not converted.
+    std::vector<TJobOutcome> skipped;
     for (const TSkippedFile& s : added.Skipped) {
-        const char* why = s.Reason == srFolder ? "a folder" : s.Reason == srDuplicate ? "given twice" : "cannot be read";
-        std::fprintf(stderr, "skipped %s: %s%s%s\n", s.Path.c_str(), why, s.Detail.empty() ? "" : ": ",
-                     s.Detail.c_str());
+        skipped.push_back(SkippedOutcome(s.Path, s.Reason, s.Detail));
+        std::fprintf(stderr, "skipped %s: %s\n", s.Path.c_str(), skipped.back().Error.c_str());
     }
     if (list.Count() == 0) {
         std::fprintf(stderr, "quorvia-batch: nothing to convert\n");
+        if (!skipped.empty()) PrintSummary(skipped);
         return 1;
     }
-    // A file that could not be read is a job that failed.
-    int unreadable = 0;
-    for (const TSkippedFile& s : added.Skipped) unreadable += s.Reason == srUnreadable ? 1 : 0;
     ApplyToJobs(args, list);
 
     auto dispatcher = std::make_shared<TCallQueueDispatcher>();
@@ -199,9 +198,10 @@ int Run(const TBatchArguments& args)
                                               dispatcher->RunUntil([&] { return !driver.Running(); },
                                                                    std::chrono::milliseconds(100));
                                           });
+    jobs.insert(jobs.end(), skipped.begin(), skipped.end());
     const int failed = PrintSummary(jobs);
     if (stopped) return 130;
-    return failed || unreadable ? 1 : 0;
+    return failed ? 1 : 0;
 }
 
 }  // namespace

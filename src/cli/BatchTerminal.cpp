@@ -47,15 +47,31 @@ std::string ProgressLine(const TJobOutcome& job, const std::string& counter, int
     return line;
 }
 
+TJobOutcome SkippedOutcome(const std::string& path, TSkipReason reason, const std::string& detail)
+{
+    TJobOutcome job;
+    job.Source = path;
+    job.Skipped = true;
+    job.Error = reason == srFolder ? "a folder" : reason == srDuplicate ? "given twice" : "cannot be read";
+    if (!detail.empty()) job.Error += ": " + detail;
+    return job;
+}
+
 int PrintSummary(const std::vector<TJobOutcome>& jobs)
 {
     int failed = 0;
     std::fprintf(stderr, "\n%-4s %-10s %8s  %-32s %s\n", "job", "result", "seconds", "source", "output");
     for (size_t k = 0; k < jobs.size(); ++k) {
         const TJobOutcome& j = jobs[k];
-        const char* result = j.Finished ? "done" : !j.Ended ? "not run" : j.Error.empty() ? "stopped" : "failed";
+        const char* result = j.Skipped    ? "skipped"
+                             : j.Finished ? "done"
+                             : !j.Ended   ? "not run"
+                             : j.Error.empty() ? "stopped"
+                                               : "failed";
         if (!j.Finished) ++failed;
-        std::fprintf(stderr, "%-4zu %-10s %8.1f  %-32s %s\n", k + 1, result, j.Seconds, FileName(j.Source).c_str(),
+        char seconds[32] = "";
+        if (!j.Skipped) std::snprintf(seconds, sizeof seconds, "%.1f", j.Seconds);
+        std::fprintf(stderr, "%-4zu %-10s %8s  %-32s %s\n", k + 1, result, seconds, FileName(j.Source).c_str(),
                      j.Output.c_str());
         if (!j.Error.empty()) std::fprintf(stderr, "     %s\n", j.Error.c_str());
     }

@@ -9,6 +9,7 @@
 
 #include "engine/TaskEvents.h"
 #include "jobs/BatchViews.h"
+#include "jobs/JobAdding.h"
 #include "jobs/JobPrompts.h"
 
 namespace quorvia::cli {
@@ -55,12 +56,18 @@ struct TJobOutcome {
     bool Ended = false;
     bool Finished = false;
     std::string Error;
+    // Files that could not be added: why, and the job never ran.
+    bool Skipped = false;
 };
+
+// A file that could not be added, as a job of the summary that was not converted.
+TJobOutcome SkippedOutcome(const std::string& path, TSkipReason reason, const std::string& detail);
 
 // "[2/3] clip.mp4  42%  speed 3.1x  left 0:12" for one progress report.
 std::string ProgressLine(const TJobOutcome& job, const std::string& counter, int percent);
 
-// The summary table; the number of jobs that did not finish.
+// The summary table, skipped files with their reason included; the number
+// of jobs that were not converted.
 int PrintSummary(const std::vector<TJobOutcome>& jobs);
 
 }  // namespace quorvia::cli

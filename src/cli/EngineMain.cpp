@@ -25,12 +25,12 @@
 
 #include "app/BgrPicture.h"
 #include "cli/RunCommands.h"
-#include "engine/CustomFFmpeg.h"
+#include "engine/task/CustomFFmpeg.h"
 #include "engine/FFmpegVCL.h"
-#include "engine/Loader.h"
-#include "engine/Logger.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
 #include "engine/OptionRecords.h"
-#include "engine/OptionText.h"
+#include "engine/options/OptionText.h"
 #include "probe/AVProbe.h"
 
 namespace {

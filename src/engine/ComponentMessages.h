@@ -19,6 +19,7 @@ inline constexpr const char* ListIndexError = "List index out of bounds (%d)";  
 inline constexpr const char* PriorityRefused =
     "Cannot set the priority %d of the conversion thread: %s";  // priority, reason
 inline constexpr const char* TerminateHandlerError = "Error occurs OnTerminate: ";  // + reason
+inline constexpr const char* CustomHookError = "Error occurs OnCustomHook: ";    // + reason
 inline constexpr const char* UnknownException = "Unknown exception";
 
 }  // namespace quorvia::msg

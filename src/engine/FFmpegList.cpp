@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/ComponentMessages.h"
-#include "engine/TextFormat.h"
+#include "media/TextFormat.h"
 
 namespace quorvia {
 
@@ -75,7 +75,6 @@ TFFmpegList::TTaskPtr TFFmpegList::Take(int index)
     return task;
 }
 
-void TFFmpegList::Delete(int index) { Take(index); }
 
 TFFmpeg& TFFmpegList::Item(int index) const
 {

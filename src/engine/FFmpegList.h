@@ -16,12 +16,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/task/CustomFFmpeg.h"
 #include "engine/OptionRecords.h"
 #include "probe/AVProbe.h"
 
 namespace quorvia {
 
+// A task of the component: a conversion task plus its probers and record copies.
 class TFFmpeg : public TCustomFFmpeg {
 public:
     TFFmpeg() = default;
@@ -47,6 +48,7 @@ private:
     std::array<std::unique_ptr<TOutputOptions>, MaxFiles> OutputRecords;
 };
 
+// The component's ordered list of tasks.
 class TFFmpegList {
 public:
     using TTaskPtr = std::shared_ptr<TFFmpeg>;
@@ -60,7 +62,6 @@ public:
     // Removes the task at index and hands it over. Throws std::out_of_range
     // "List index out of bounds (%d)".
     TTaskPtr Take(int index);
-    void Delete(int index);
     TFFmpeg& Item(int index) const;
     TTaskPtr Shared(int index) const;  // the same task, shared
     int IndexOf(const TCustomFFmpeg& task) const;  // -1 when not in the list

@@ -11,10 +11,11 @@
 #include "app/BgrPicture.h"
 #include "app/Dispatcher.h"
 #include "engine/ComponentMessages.h"
-#include "engine/FileMessages.h"
-#include "engine/Loader.h"
-#include "engine/Logger.h"
-#include "engine/TextFormat.h"
+#include "engine/FFmpegList.h"
+#include "engine/files/FileMessages.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
+#include "media/TextFormat.h"
 
 namespace quorvia {
 
@@ -39,7 +40,7 @@ TTerminateInfo FinalRecord()
 
 }  // namespace
 
-TCustomFFmpegVCL::TCustomFFmpegVCL() = default;
+TCustomFFmpegVCL::TCustomFFmpegVCL() : Tasks(std::make_unique<TFFmpegList>()) {}
 
 TCustomFFmpegVCL::~TCustomFFmpegVCL()
 {
@@ -48,7 +49,7 @@ TCustomFFmpegVCL::~TCustomFFmpegVCL()
         std::lock_guard<std::mutex> lock(TerminateLock);
         Destroying = true;
         RemainingToStart = 0;
-        tasks = Tasks.TakeAll();
+        tasks = Tasks->TakeAll();
     }
     // Freeing a task stops it and waits for its threads.
     tasks.clear();
@@ -62,9 +63,8 @@ void TCustomFFmpegVCL::WaitForDeliveries()
     DeliveryDone.wait(lock, [&] { return Deliveries <= own; });
 }
 
-bool TCustomFFmpegVCL::LoadLibraries(const std::string& folder)
+bool TCustomFFmpegVCL::LoadLibraries(const std::string&)
 {
-    FFLoader().SetLibraryFolder(folder);
     if (FFLoader().Load(EngineLibraries())) return true;
     SetLastErrMsg(FFLoader().LastError());
     return false;
@@ -109,7 +109,7 @@ int TCustomFFmpegVCL::AddTask(const std::string& fileName, TInputOptions* inputO
         task->Control().OnTerminate = [this](TCustomFFmpeg& t) { DoTerminate(t); };
 
         std::lock_guard<std::mutex> lock(TerminateLock);
-        return Tasks.Add(std::move(task));
+        return Tasks->Add(std::move(task));
     } catch (const std::exception& e) {
         SetLastErrMsg(e.what());
         return -1;
@@ -159,7 +159,7 @@ void TCustomFFmpegVCL::RemoveTask(int index)
     TFFmpegList::TTaskPtr task;
     {
         std::lock_guard<std::mutex> lock(TerminateLock);
-        task = Tasks.Take(index);
+        task = Tasks->Take(index);
     }
 }
 
@@ -169,7 +169,7 @@ void TCustomFFmpegVCL::ClearTasks()
     {
         std::lock_guard<std::mutex> lock(TerminateLock);
         if (Working_ && !AllTerminated_) throw std::runtime_error(msg::CannotClearTasksWhileWorking);
-        tasks = Tasks.TakeAll();
+        tasks = Tasks->TakeAll();
         LastErrMsg_.clear();
         FinishedCount = 0;
         NextTaskIndex = -1;
@@ -193,15 +193,15 @@ void TCustomFFmpegVCL::StartTask(int count)
         if (Working_) throw std::runtime_error(StrFormat(msg::CannotWhileWorking, msg::OpStartTask));
         FinishedCount = 0;
         NextTaskIndex = 0;
-        RemainingToStart = Tasks.Count();
+        RemainingToStart = Tasks->Count();
         AllTerminated_ = false;
         ThreadedMode = threaded;
         Working_ = true;
         PausedRun = false;
         ++StartDepth;
-        for (int i = 0; i < Tasks.Count(); ++i) Tasks.Item(i).Control().TaskIndex = i;
+        for (int i = 0; i < Tasks->Count(); ++i) Tasks->Item(i).Control().TaskIndex = i;
         // Nothing to run: the run is over at once.
-        if (Tasks.Count() == 0) {
+        if (Tasks->Count() == 0) {
             AllTerminated_ = true;
             FinalPending = true;
         }
@@ -238,11 +238,11 @@ void TCustomFFmpegVCL::StartTask(int count)
     }
 }
 
-TFFmpegList::TTaskPtr TCustomFFmpegVCL::TakeNextTask()
+std::shared_ptr<TFFmpeg> TCustomFFmpegVCL::TakeNextTask()
 {
-    if (RemainingToStart <= 0 || NextTaskIndex >= Tasks.Count()) return nullptr;
+    if (RemainingToStart <= 0 || NextTaskIndex >= Tasks->Count()) return nullptr;
     --RemainingToStart;
-    TFFmpegList::TTaskPtr task = Tasks.Shared(NextTaskIndex++);
+    TFFmpegList::TTaskPtr task = Tasks->Shared(NextTaskIndex++);
     task->Control().ReportInterval = static_cast<int64_t>(ProgressInterval_) * 1000;
     if (PausedRun) task->Gate().Pause();
     return task;
@@ -254,14 +254,14 @@ void TCustomFFmpegVCL::Pause()
 {
     std::lock_guard<std::mutex> lock(TerminateLock);
     if (Working_ && !AllTerminated_) PausedRun = true;
-    Tasks.PauseAll();
+    Tasks->PauseAll();
 }
 
 void TCustomFFmpegVCL::Resume()
 {
     std::lock_guard<std::mutex> lock(TerminateLock);
     PausedRun = false;
-    Tasks.ResumeAll();
+    Tasks->ResumeAll();
 }
 
 void TCustomFFmpegVCL::Stop(bool wait)
@@ -273,7 +273,7 @@ void TCustomFFmpegVCL::Stop(bool wait)
         RemainingToStart = 0;
         PausedRun = false;
         inRun = Working_ && !AllTerminated_;
-        snapshot = Tasks;
+        snapshot = *Tasks;
     }
     // Waiting from inside a progress or preview handler would wait for the
     // worker that waits for this handler.
@@ -288,7 +288,7 @@ void TCustomFFmpegVCL::Stop(bool wait)
 int TCustomFFmpegVCL::TasksCount() const
 {
     std::lock_guard<std::mutex> lock(TerminateLock);
-    return Tasks.Count();
+    return Tasks->Count();
 }
 
 TAVProbe* TCustomFFmpegVCL::TaskProbe(int taskIndex, int inputIndex) const
@@ -299,13 +299,13 @@ TAVProbe* TCustomFFmpegVCL::TaskProbe(int taskIndex, int inputIndex) const
 std::shared_ptr<TFFmpeg> TCustomFFmpegVCL::TaskAt(int index) const
 {
     std::lock_guard<std::mutex> lock(TerminateLock);
-    return Tasks.Shared(index);
+    return Tasks->Shared(index);
 }
 
 int TCustomFFmpegVCL::IndexOfTask(const TCustomFFmpeg& task) const
 {
     std::lock_guard<std::mutex> lock(TerminateLock);
-    return Tasks.IndexOf(task);
+    return Tasks->IndexOf(task);
 }
 
 std::string TCustomFFmpegVCL::LastErrMsg() const
@@ -338,14 +338,14 @@ void TCustomFFmpegVCL::SetPreview(bool value)
 {
     std::lock_guard<std::mutex> lock(TerminateLock);
     Preview_ = value;
-    Tasks.SetPreviewAll(value);
+    Tasks->SetPreviewAll(value);
 }
 
 void TCustomFFmpegVCL::SetPreviewBitmap(bool value)
 {
     std::lock_guard<std::mutex> lock(TerminateLock);
     PreviewBitmap_ = value;
-    Tasks.SetPreviewBitmapAll(value);
+    Tasks->SetPreviewBitmapAll(value);
 }
 
 void TCustomFFmpegVCL::SetProgressInterval(int milliseconds) { ProgressInterval_ = milliseconds <= 100 ? 100 : milliseconds; }
@@ -357,7 +357,7 @@ void TCustomFFmpegVCL::SetDispatcher(std::shared_ptr<IDispatcher> dispatcher)
         Dispatcher = dispatcher;
     }
     std::lock_guard<std::mutex> lock(TerminateLock);
-    for (int i = 0; i < Tasks.Count(); ++i) Tasks.Item(i).SetDispatcher(dispatcher);
+    for (int i = 0; i < Tasks->Count(); ++i) Tasks->Item(i).SetDispatcher(dispatcher);
 }
 
 std::shared_ptr<IDispatcher> TCustomFFmpegVCL::CurrentDispatcher() const
@@ -478,14 +478,14 @@ void TCustomFFmpegVCL::DoTerminate(TCustomFFmpeg& task)
         threaded = ThreadedMode;
         if (handler && !Destroying) {
             const TRunControl& c = task.Control();
-            TerminateInfo.TaskIndex = Tasks.IndexOf(task);
+            TerminateInfo.TaskIndex = Tasks->IndexOf(task);
             TerminateInfo.Finished = c.Finished;
             TerminateInfo.Exception = c.ErrorOccurred;
             TerminateInfo.ExceptionMsg = c.ExceptionMsg;
             own = TerminateInfo;
         }
         ++FinishedCount;
-        if (RemainingToStart < 1 && FinishedCount >= Tasks.Count()) {
+        if (RemainingToStart < 1 && FinishedCount >= Tasks->Count()) {
             if (Working_ && !AllTerminated_) {
                 AllTerminated_ = true;
                 final = true;

@@ -37,8 +37,6 @@
 #include <mutex>
 #include <string>
 
-#include "engine/ConvertThread.h"
-#include "engine/FFmpegList.h"
 #include "engine/OptionRecords.h"
 #include "engine/TaskEvents.h"
 #include "probe/AVProbe.h"
@@ -46,13 +44,17 @@
 namespace quorvia {
 
 class IDispatcher;
+class TCustomFFmpeg;
 class TCustomFFmpegVCL;
+class TFFmpeg;
+class TFFmpegList;
 
 using TCustomHookEvent = std::function<void(TCustomFFmpegVCL& sender, PHookInfo AHookInfo)>;
 using TPreviewBitmapEvent = std::function<void(TCustomFFmpegVCL& sender, const TPreviewInfo& APreviewInfo)>;
 using TProgressEvent = std::function<void(TCustomFFmpegVCL& sender, PProgressInfo AProgressInfo)>;
 using TTerminateEvent = std::function<void(TCustomFFmpegVCL& sender, const TTerminateInfo& ATerminateInfo)>;
 
+// The engine component: its tasks, their runs and the events of both.
 class TCustomFFmpegVCL {
 public:
     TCustomFFmpegVCL();
@@ -62,7 +64,8 @@ public:
     TCustomFFmpegVCL(const TCustomFFmpegVCL&) = delete;
     TCustomFFmpegVCL& operator=(const TCustomFFmpegVCL&) = delete;
 
-    // Checks and binds the FFmpeg libraries; false with LastErrMsg.
+    // Checks and binds the FFmpeg libraries; false with LastErrMsg. The
+    // libraries are the linked ones: the folder is not searched.
     bool LoadLibraries(const std::string& folder);
 
     // Guarded operations (std::runtime_error "Cannot %s while working.").
@@ -144,7 +147,7 @@ private:
 
     // Under TerminateLock: the next task of the run (ReportInterval, index and
     // the gate of a paused run set), or nullptr when none is left to start.
-    TFFmpegList::TTaskPtr TakeNextTask();
+    std::shared_ptr<TFFmpeg> TakeNextTask();
     void StartTaskNow(TFFmpeg& task, bool threaded);
     void DeliverTerminate(const TTerminateEvent& handler, const TTerminateInfo& info, bool threaded);
     void DeliverFinal(bool threaded);
@@ -155,7 +158,7 @@ private:
     mutable std::mutex TerminateLock;
 
     TAVProbe Probe;
-    TFFmpegList Tasks;  // under TerminateLock
+    std::unique_ptr<TFFmpegList> Tasks;  // under TerminateLock
 
     // The run, under TerminateLock.
     int FinishedCount = 0;

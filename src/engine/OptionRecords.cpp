@@ -3,8 +3,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "engine/CustomFFmpeg.h"
-#include "engine/OptionText.h"
+#include "engine/task/CustomFFmpeg.h"
+#include "engine/options/OptionText.h"
 
 namespace quorvia {
 
@@ -102,7 +102,8 @@ void SetMetadata(TCustomFFmpeg& task, const char* key, const std::string& value)
     if (!value.empty()) task.SetOption("metadata", std::string(key) + "=" + value);
 }
 
-// Step 7: the remaining fields in the order of the record, each under its condition.
+// The record's own fields after its ExtOptions, so that a set field wins over
+// a line of the text; in the order of the record, each under its condition.
 void ApplyRecordFields(TCustomFFmpeg& task, const TOutputOptions& o)
 {
     TOptionState& st = task.Options();

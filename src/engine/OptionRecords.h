@@ -18,6 +18,7 @@ namespace quorvia {
 
 class TCustomFFmpeg;
 
+// What a window fills for one input file of a task.
 struct TInputOptions {
     std::string FileName;               // stored only (UTF-8)
     std::string FileFormat;             // forced demuxer ("f")
@@ -26,6 +27,7 @@ struct TInputOptions {
     std::string ExtOptions;             // option text, every name accepted
 };
 
+// What a window fills for one output file of a task.
 struct TOutputOptions {
     std::string FileName;  // stored only (UTF-8)
     std::string FileFormat;
@@ -113,27 +115,30 @@ struct TStreamDefaults {
     const std::string* Default(const std::string& name) const;
 };
 
-// Steps 1 and 2 of the output record: stream defaults and pending lines.
+// The stream defaults of an output record: its codec, preset, size and filter
+// fields, where empty taken from the first such line of ExtOptions; every
+// such ExtOptions line is also kept pending for the extra streams.
 TStreamDefaults BuildStreamDefaults(const TOutputOptions& options);
 
 // Applies an input record before its file is opened. Throws FFmpegException.
 void ApplyInputOptions(TCustomFFmpeg& task, const TInputOptions& options);
 
-// Applies an output record before its file is created (steps 1-8) and returns
+// Applies an output record before its file is created (target, codecs,
+// presets, ExtOptions, the record's own fields, size and filters) and returns
 // the stream defaults that the extra streams need afterwards. Throws
 // FFmpegException; what was applied before a failure stays applied.
 TStreamDefaults ApplyOutputOptions(TCustomFFmpeg& task, const TOutputOptions& options);
 
-// Step 10, only after the output file and its streams were created: for
+// Only after the output file and its streams were created: for
 // every "newaudio", "newvideo", "newsubtitle" line of ExtOptions in text
 // order, sets that stream kind's codec/preset (and for video size and
 // filters) from the next pending line or the default, then adds the stream.
 void ApplyExtraStreamOptions(TCustomFFmpeg& task, const TOutputOptions& options,
                              TStreamDefaults& defaults);
 
-// The whole output record around the creation of the output file:
-// steps 1-8, createOutput(fileName) (step 9; false or an exception means the
-// file could not be created), then step 10 when it was created.
+// The whole output record around the creation of the output file: the record
+// applied, createOutput(fileName) (false or an exception means the file could
+// not be created), then the extra streams when it was created.
 bool ApplyOutputOptions(TCustomFFmpeg& task, const TOutputOptions& options,
                         const std::string& fileName,
                         const std::function<bool(const std::string& fileName)>& createOutput);

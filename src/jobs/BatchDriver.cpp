@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "app/Paths.h"
-#include "engine/Logger.h"
+#include "engine/ComponentMessages.h"
+#include "media/Logger.h"
 #include "engine/OptionRecords.h"
-#include "engine/TextFormat.h"
-#include "engine/VideoMessages.h"
+#include "media/TextFormat.h"
 #include "jobs/BatchProgress.h"
 #include "jobs/Messages.h"
 #include "jobs/OptionBuilder.h"
@@ -30,7 +30,7 @@ TBatchDriver::TBatchDriver(TBatchEnvironment env)
     : env_(env),
       dispatcher_(env.Dispatcher ? env.Dispatcher : MainDispatcher()),
       hook_(effects_, [this](int32_t task, const std::string& message) {
-          FFLogger().Log(&env_.Engine, llError, transcode::msg::CustomHookError + message);
+          FFLogger().Log(&env_.Engine, llError, quorvia::msg::CustomHookError + message);
           if (onHookError_) onHookError_(task, message);
       })
 {

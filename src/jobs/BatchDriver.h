@@ -29,7 +29,7 @@
 #include "app/BgrPicture.h"
 #include "app/Dispatcher.h"
 #include "app/IniFile.h"
-#include "effects/ConversionHook.h"
+#include "jobs/ConversionHook.h"
 #include "engine/FFmpegVCL.h"
 #include "jobs/BatchViews.h"
 #include "jobs/JobList.h"

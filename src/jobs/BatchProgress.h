@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/ConvertThread.h"
 #include "engine/TaskEvents.h"
 #include "jobs/BatchViews.h"
 

@@ -23,6 +23,12 @@ TJobProfile ReadJobProfile(const TIniFile& programIni, const TIniFile& formatIni
     para(TChoiceKey::ckSampleRate, p.SampleRate);
     para(TChoiceKey::ckAudioBitRate, p.AudioBitRate);
     para(TChoiceKey::ckVolume, p.Volume);
+    const auto h264 = [&](const char* key) {
+        return programIni.ReadInteger(section, key, formatIni.ReadInteger(section, key, 0));
+    };
+    p.MaxBitrate = h264(kParaMaxBitrate);
+    p.BufferSize = h264(kParaBufferSize);
+    p.Level = h264(kParaLevel);
     return p;
 }
 

@@ -24,6 +24,11 @@ struct TJobProfile {
     std::string SampleRate = "44100"; // "paraSampleRate"
     std::string AudioBitRate = "128"; // "paraAudioBitRate", kbit/s or "as source"
     std::string Volume = "3";         // "paraVolume", 256 = unchanged
+    // H.264 limits ("paraMaxBitrate", "paraBufferSize" in kbit/s, "paraLevel"
+    // as level x 10): the program INI's copy, else the format INI's; 0 none.
+    int MaxBitrate = 0;
+    int BufferSize = 0;
+    int Level = 0;
 };
 
 // Section "formatInfo" + code of both files.

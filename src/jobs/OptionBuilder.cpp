@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "jobs/H264Rate.h"
 #include "jobs/NumberText.h"
 #include "jobs/OptionBuilderMessages.h"
 #include "jobs/ZoomGeometry.h"
@@ -179,6 +180,30 @@ void ApplyDvPixelFormat(int dw, int dh, TOutputOptions& O)
     O.ExtOptions += std::string("pix_fmt=") + format;
 }
 
+// The chosen H.264 bit rate wins over the device preset's limits (see
+// H264Rate.h).
+void ApplyH264Limits(const TJobProfile& p, const TSourceVideo& source, int width, int height, TOutputOptions& O)
+{
+    if (O.VideoCodec != "libx264" || O.VideoPreset.empty()) return;
+    TH264Job job;
+    job.Preset = O.VideoPreset;
+    job.BitRate = O.VideoBitrate;
+    job.Width = width;
+    job.Height = height;
+    const auto rate = IsAsSource(p.FrameRate) ? std::nullopt : NumberValue(p.FrameRate);
+    job.FrameRate = rate && *rate > 0 ? static_cast<double>(*rate) : source.FrameRate;
+    job.ProfileMaxRate = p.MaxBitrate;
+    job.ProfileBufferSize = p.BufferSize;
+    job.ProfileLevel = p.Level;
+    const TH264Limits limits = H264LimitsFor(job);
+    if (limits.MaxRate > 0 && limits.MaxRate <= INT_MAX) O.VideoMaxRate = static_cast<int>(limits.MaxRate);
+    if (limits.BufferSize > 0 && limits.BufferSize <= INT_MAX) O.VideoBufferSize = static_cast<int>(limits.BufferSize);
+    if (limits.Level > 0) {
+        if (!O.ExtOptions.empty()) O.ExtOptions += "\n";
+        O.ExtOptions += "level=" + std::to_string(limits.Level);
+    }
+}
+
 // Size, crop, zoom and filters of a source with video.
 void ApplyPicture(const TlvFilesRecord& job, const TJobProfile& p, const TSourceVideo& source, TOutputOptions& O,
                   IJobPrompts& prompts)
@@ -204,6 +229,7 @@ void ApplyPicture(const TlvFilesRecord& job, const TJobProfile& p, const TSource
     if (z.CropLeft) O.CropLeft = *z.CropLeft;
     if (z.CropRight) O.CropRight = *z.CropRight;
     O.VideoFilters = z.Filters;
+    ApplyH264Limits(p, source, g.DestWidth, g.DestHeight, O);
 }
 
 // The sound of a video job.

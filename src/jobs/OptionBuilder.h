@@ -30,6 +30,7 @@ struct TSourceVideo {
     int Width = 0;          // sw, sh: the first video stream
     int Height = 0;
     int64_t BitRate = -1;   // bits/s of the first video stream, -1 unknown
+    double FrameRate = 0;   // frames/s of the first video stream, 0 unknown
 };
 
 // From an opened probe; nothing loaded gives a source without video.

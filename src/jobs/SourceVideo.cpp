@@ -15,6 +15,7 @@ TSourceVideo SourceVideoOf(TCustomAVProbe& probe)
         s.Width = info.Width;
         s.Height = info.Height;
         s.BitRate = info.BitRate > INT_MAX ? INT_MAX : info.BitRate;
+        if (info.FrameRateNum > 0 && info.FrameRateDen > 0) s.FrameRate = double(info.FrameRateNum) / info.FrameRateDen;
     }
     return s;
 }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/Logger.h"
-#include "engine/TextFormat.h"
+#include "media/Logger.h"
+#include "media/TextFormat.h"
 #include "player/AudioSystem.h"
 #include "player/FFPlayer.h"
 #include "player/Playback.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/Logger.h"
+#include "media/Logger.h"
 #include "player/PlayerMessages.h"
 
 namespace quorvia {

@@ -5,11 +5,11 @@
 #include <climits>
 #include <thread>
 
-#include "engine/FileErrors.h"
-#include "engine/Loader.h"
-#include "engine/Logger.h"
-#include "engine/NameConversion.h"
-#include "engine/TextFormat.h"
+#include "media/FileErrors.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
+#include "media/NameConversion.h"
+#include "media/TextFormat.h"
 #include "player/FFPlayer.h"
 #include "player/Playback.h"
 #include "player/PlayerMessages.h"

@@ -8,9 +8,9 @@
 #include <exception>
 #include <system_error>
 
-#include "engine/Loader.h"
-#include "engine/Logger.h"
-#include "engine/TextFormat.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
+#include "media/TextFormat.h"
 #include "player/AudioSystem.h"
 #include "player/Playback.h"
 #include "player/PlayerMessages.h"
@@ -70,9 +70,8 @@ bool TCustomPlayer::Paused() const
 
 bool TCustomPlayer::AVLibLoaded() const { return FFLoader().Loaded(PlayerLibraries()); }
 
-bool TCustomPlayer::LoadAVLib(const std::string& folder)
+bool TCustomPlayer::LoadAVLib(const std::string& /*folder*/)
 {
-    FFLoader().SetLibraryFolder(folder);
     if (FFLoader().Load(PlayerLibraries())) return true;
     std::lock_guard<std::mutex> lock(errorLock_);
     lastErrMsg_ = FFLoader().LastError();

@@ -20,8 +20,8 @@
 
 #include "app/BgrPicture.h"
 #include "app/Dispatcher.h"
-#include "engine/BitmapConverter.h"
-#include "engine/ConvertThread.h"
+#include "media/BitmapConverter.h"
+#include "engine/task/ConvertThread.h"
 #include "player/EventRing.h"
 #include "player/FrameSink.h"
 #include "player/PlayEvents.h"

@@ -9,7 +9,7 @@
 #include <deque>
 #include <mutex>
 
-#include "engine/LibraryPtr.h"
+#include "media/LibraryPtr.h"
 
 namespace quorvia {
 

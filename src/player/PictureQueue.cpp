@@ -4,7 +4,7 @@
 #include <cmath>
 #include <exception>
 
-#include "engine/Logger.h"
+#include "media/Logger.h"
 #include "player/FFPlayer.h"
 #include "player/Playback.h"
 #include "player/PlayerMessages.h"

@@ -32,11 +32,11 @@
 #include <SDL2/SDL_audio.h>
 
 #include "app/BgrPicture.h"
-#include "engine/BitmapConverter.h"
-#include "engine/LibraryPtr.h"
-#include "engine/OptionState.h"
-#include "engine/TaskFiles.h"
-#include "engine/UnicodeIO.h"
+#include "media/BitmapConverter.h"
+#include "media/LibraryPtr.h"
+#include "engine/options/OptionState.h"
+#include "engine/files/TaskFiles.h"
+#include "media/UnicodeIO.h"
 #include "player/PacketQueue.h"
 #include "player/PlayerTypes.h"
 

@@ -1,6 +1,6 @@
 // Opening and closing the decoder, queue and consumer of one chosen stream.
-#include "engine/Loader.h"
-#include "engine/Logger.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
 #include "player/FFPlayer.h"
 #include "player/Playback.h"
 #include "player/PlayerMessages.h"

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/Logger.h"
-#include "engine/TextFormat.h"
+#include "media/Logger.h"
+#include "media/TextFormat.h"
 #include "player/FFPlayer.h"
 #include "player/Playback.h"
 

@@ -9,13 +9,13 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
-#include "engine/FFmpegException.h"
-#include "engine/FileErrors.h"
-#include "engine/Loader.h"
-#include "engine/Logger.h"
-#include "engine/NameConversion.h"
-#include "engine/TextFormat.h"
-#include "engine/UnicodeIO.h"
+#include "media/FFmpegException.h"
+#include "media/FileErrors.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
+#include "media/NameConversion.h"
+#include "media/TextFormat.h"
+#include "media/UnicodeIO.h"
 #include "probe/CodecName.h"
 #include "probe/ProbeMessages.h"
 #include "probe/StreamTimes.h"
@@ -317,7 +317,7 @@ bool TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info)
     return true;
 }
 
-bool TCustomAVProbe::IsAudioStream(int index)
+bool TCustomAVProbe::StreamHasType(int index, int mediaType)
 {
     if (!context_) {
         Report(true, msg::probe::FileNotLoaded);
@@ -327,21 +327,12 @@ bool TCustomAVProbe::IsAudioStream(int index)
         Report(false, StrFormat(msg::probe::StreamIndexInvalid, index));
         return false;
     }
-    return context_->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    return context_->streams[index]->codecpar->codec_type == mediaType;
 }
 
-bool TCustomAVProbe::IsVideoStream(int index)
-{
-    if (!context_) {
-        Report(true, msg::probe::FileNotLoaded);
-        return false;
-    }
-    if (index < 0 || index >= streamCount_) {
-        Report(false, StrFormat(msg::probe::StreamIndexInvalid, index));
-        return false;
-    }
-    return context_->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-}
+bool TCustomAVProbe::IsAudioStream(int index) { return StreamHasType(index, AVMEDIA_TYPE_AUDIO); }
+
+bool TCustomAVProbe::IsVideoStream(int index) { return StreamHasType(index, AVMEDIA_TYPE_VIDEO); }
 
 TAVProbe::~TAVProbe() = default;
 

@@ -23,6 +23,7 @@ namespace quorvia {
 
 class TUnicodeIO;
 
+// Opens a media file and answers what streams it holds.
 class TCustomAVProbe {
 public:
     TCustomAVProbe();
@@ -86,6 +87,8 @@ private:
     void Report(bool warning, const std::string& text);
     // The stream to describe for a query, or null after reporting why not.
     AVStream* StreamFor(int index, bool audio);
+    // IsAudioStream / IsVideoStream: mediaType is an AVMediaType value.
+    bool StreamHasType(int index, int mediaType);
 
     // The file opened by the prober; declared before owned_ so that it
     // outlives the format context reading through it.

@@ -6,7 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "engine/TextFormat.h"
+#include "media/TextFormat.h"
 #include "probe/ProbeMessages.h"
 
 namespace quorvia {

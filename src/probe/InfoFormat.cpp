@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
-#include "engine/TextFormat.h"
+#include "media/TextFormat.h"
 #include "probe/ProbeMessages.h"
 
 namespace quorvia {

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "engine/TextFormat.h"
+#include "media/TextFormat.h"
 #include "probe/AVProbe.h"
 #include "probe/InfoFormat.h"
 #include "probe/ProbeMessages.h"
@@ -24,6 +24,15 @@ std::string TagOr(const AVDictionary* tags, const char* key, const char* fallbac
 {
     const AVDictionaryEntry* e = av_dict_get(tags, key, nullptr, 0);
     return e && e->value ? e->value : fallback;
+}
+
+// A program's provider or name: the installed libraries keep them under
+// "service_provider" and "service_name", older ones under "provider_name"
+// and "name".
+std::string ProgramTag(const AVDictionary* tags, const char* key, const char* olderKey)
+{
+    const std::string value = TagOr(tags, key, "");
+    return value.empty() ? TagOr(tags, olderKey, msg::probe::NotAvailable) : value;
 }
 
 // "Metadata:" and one line per tag, leaving out "language"; nothing when
@@ -124,8 +133,8 @@ std::string TCustomAVProbe::GetInfoText()
     std::vector<bool> printed(ctx->nb_streams, false);
     for (unsigned p = 0; p < ctx->nb_programs; ++p) {
         const AVProgram* program = ctx->programs[p];
-        const std::string names = TagOr(program->metadata, "provider_name", msg::probe::NotAvailable) + "@" +
-                                  TagOr(program->metadata, "name", msg::probe::NotAvailable);
+        const std::string names = ProgramTag(program->metadata, "service_provider", "provider_name") + "@" +
+                                  ProgramTag(program->metadata, "service_name", "name");
         lines.push_back(StrFormat(msg::probe::InfoProgram, program->id, names.c_str()));
         AppendTags(lines, program->metadata, "  ");
         for (unsigned k = 0; k < program->nb_stream_indexes; ++k) {

@@ -15,7 +15,7 @@ inline constexpr const char* SwScaleNotLoaded = "LibSwScale not loaded.";
 inline constexpr const char* UnknownInputFormat = "Unknown input format: %s";            // format name
 inline constexpr const char* CouldNotFindCodecParameters = "%s: could not find codec parameters";  // file
 
-// A failed open reports the engine's library error text (engine/FileErrors.h).
+// A failed open reports the engine's library error text (media/FileErrors.h).
 
 // Queries (reported: logged and kept in LastErrMsg)
 inline constexpr const char* FileNotLoaded = "file not loaded.";

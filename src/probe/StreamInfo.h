@@ -7,6 +7,7 @@
 
 namespace quorvia {
 
+// What a file holds as a whole.
 struct TFileStreamInfo {
     int64_t StartTime = -1;  // µs
     int64_t Duration = -1;   // µs
@@ -22,6 +23,7 @@ struct TFileStreamInfo {
     std::string Genre;
 };
 
+// One audio stream of a file.
 struct TAudioStreamInfo {
     std::string Language;
     std::string CodecName;
@@ -35,6 +37,7 @@ struct TAudioStreamInfo {
     int SampleFormat = -1;     // AVSampleFormat
 };
 
+// One video stream of a file.
 struct TVideoStreamInfo {
     std::string Language;
     std::string CodecName;

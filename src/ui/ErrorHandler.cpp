@@ -1,6 +1,6 @@
 #include "ui/ErrorHandler.h"
 
-#include "engine/FFmpegException.h"
+#include "media/FFmpegException.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Messages.h"

@@ -2,7 +2,7 @@
 
 #include "app/GlobalObject.h"
 #include "app/Paths.h"
-#include "engine/Loader.h"
+#include "media/Loader.h"
 #include "ui/Application.h"
 #include "ui/DesktopServices.h"
 #include "ui/FormProgress.h"

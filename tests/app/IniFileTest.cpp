@@ -100,6 +100,20 @@ TEST_F(IniFileTest, ReadsHandWrittenFiles)
     EXPECT_EQ(ini.ReadString("lstformat", "skinIndex", "none"), "none");
 }
 
+// A byte-order mark before the first section header (editors on other
+// systems write one) hides nothing and a write adds no second section.
+TEST_F(IniFileTest, ByteOrderMarkBeforeTheFirstSection)
+{
+    WriteText(path, "\xEF\xBB\xBF[settings]\r\nskinIndex=4\r\n");
+    EXPECT_EQ(ini.ReadInteger("settings", "skinIndex", 0), 4);
+    EXPECT_EQ(ini.ReadSection("settings"), std::vector<std::string>{"skinIndex"});
+    ASSERT_TRUE(ini.WriteInteger("settings", "skinIndex", 5));
+    EXPECT_EQ(ini.ReadInteger("settings", "skinIndex", 0), 5);
+    const std::string text = FileText(path);
+    EXPECT_EQ(text.find("[settings]"), text.rfind("[settings]")) << text;
+    EXPECT_EQ(text.find("skinIndex=4"), std::string::npos) << text;
+}
+
 TEST_F(IniFileTest, IntegerReading)
 {
     struct Case {

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "engine/AudioMessages.h"
-#include "engine/AudioSync.h"
+#include "engine/transcode/audio/AudioSync.h"
 
 namespace quorvia::test {
 namespace {
@@ -67,17 +66,6 @@ TEST(AudioSync, Decision)
     }
 }
 
-// Verbose log lines of the engine are delivered while this exists.
-class TVerboseLog {
-public:
-    TVerboseLog() : saved_(FFLogger().LogLevel()) { FFLogger().SetLogLevel(llVerbose); }
-    ~TVerboseLog() { FFLogger().SetLogLevel(saved_); }
-    TLogCapture Lines;
-
-private:
-    TLogLevel saved_;
-};
-
 std::function<void(TCustomFFmpeg&)> SyncMethod(int method)
 {
     return [method](TCustomFFmpeg& task) {
@@ -116,7 +104,7 @@ TEST(AudioSync, LateStartIsFilledWithSilence)
                       "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2.5 -itsoffset 0.5 -i " + ShellQuote(tone) +
                           " -map 0:v -map 1:a -c:v mpeg4 -c:a " + c.SourceCodec);
         ASSERT_NEAR(AudioStreamOf(in)["start_time"].toString().toDouble(), 0.5, 0.01);
-        TVerboseLog log;
+        LogCapture log(llVerbose);
         const std::string out = dir.file("out.wav");
         const TJobResult r =
             RunJob(AudioJob(in, out, "acodec=pcm_s16le\nvn=1\nar=48000\nac=2", SyncMethod(c.Method)));
@@ -125,11 +113,11 @@ TEST(AudioSync, LateStartIsFilledWithSilence)
         const auto samples = DecodeS16(dir, out);
         EXPECT_NEAR(FirstSound(samples, 2, 300) / 48000.0, c.SoundStarts, 0.01);
         EXPECT_NEAR(samples.size() / 2 / 48000.0, 2.0 + c.SoundStarts, 0.03);
-        EXPECT_EQ(log.Lines.Count("audio samples of silence"), c.Fills);
+        EXPECT_EQ(log.Count("audio samples of silence"), c.Fills);
         if (c.Fills) {
-            EXPECT_TRUE(log.Lines.Contains("adding 24000 audio samples of silence"));
+            EXPECT_TRUE(log.Contains("adding 24000 audio samples of silence"));
         }
-        EXPECT_EQ(log.Lines.Count("discarding"), 0);
+        EXPECT_EQ(log.Count("discarding"), 0);
     }
 }
 
@@ -149,7 +137,7 @@ TEST(AudioSync, DriftIsCompensatedAboveOne)
     };
     for (const TCase c : {TCase{1000, 4.08, true}, TCase{1, 4.0, false}}) {
         SCOPED_TRACE(c.Method);
-        TVerboseLog log;
+        LogCapture log(llVerbose);
         const std::string out = dir.file("out.wav");
         const TJobResult r =
             RunJob(AudioJob(in, out, "acodec=pcm_s16le\nar=44100\nac=2", SyncMethod(c.Method)));
@@ -157,9 +145,9 @@ TEST(AudioSync, DriftIsCompensatedAboveOne)
         ASSERT_TRUE(r.Finished) << r.ErrorMessage;
         const auto samples = DecodeS16(dir, out);
         EXPECT_NEAR(samples.size() / 2 / 44100.0, c.Seconds, 0.03);
-        EXPECT_EQ(log.Lines.Contains("compensating audio timestamp drift:"), c.Compensates);
+        EXPECT_EQ(log.Contains("compensating audio timestamp drift:"), c.Compensates);
         // Only the start may be filled (the first drift past 50 samples).
-        EXPECT_LE(log.Lines.Count("audio samples of silence"), 1);
+        EXPECT_LE(log.Count("audio samples of silence"), 1);
     }
 }
 

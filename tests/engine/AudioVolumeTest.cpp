@@ -11,8 +11,8 @@ extern "C" {
 }
 
 #include "AudioTestSupport.h"
-#include "engine/AudioOutput.h"
-#include "engine/LibraryPtr.h"
+#include "engine/transcode/audio/AudioOutput.h"
+#include "media/LibraryPtr.h"
 
 namespace quorvia::test {
 namespace {

@@ -8,7 +8,7 @@ extern "C" {
 }
 
 #include "FileTestSupport.h"
-#include "engine/CodecCheck.h"
+#include "engine/files/CodecCheck.h"
 
 namespace quorvia {
 namespace {
@@ -97,7 +97,7 @@ TEST(CodecCheck, LegacyEncoderNamesResolveToInstalledOnes)
         } else {
             EXPECT_EQ(error, c.Expected);
         }
-        EXPECT_EQ(log.CountContaining("is not available in the installed libraries"), c.Warned ? 1 : 0);
+        EXPECT_EQ(log.Count("is not available in the installed libraries"), c.Warned ? 1 : 0);
         if (c.Warned) {
             EXPECT_TRUE(log.Has(llWarning, std::string("Encoder '") + c.Name +
                                                "' is not available in the installed libraries; using '" +

@@ -152,9 +152,11 @@ TEST(ComponentTask, AVideoTaskThatNeverGetsAFrameSendsNoProgressButItsEnd)
     c.SetOnProgress([&](TCustomFFmpegVCL&, PProgressInfo) { ++reports; });
     TInputOptions in;
     InitInputOptions(in);
-    in.StartTime = 10 * 1000000LL;  // past the end of the 2 s clip
     ASSERT_EQ(c.AddTask(FixturePath(Fixture::Mp4), &in), 0) << c.LastErrMsg();
     TOutputOptions o = CheapOutput();
+    // Past the end of the 2 s clip: every frame is dropped (an input start
+    // that far is refused when the input is opened).
+    o.StartTime = 10 * 1000000LL;
     ASSERT_TRUE(c.SetOutputFile(0, dir.file("a.mp4"), &o)) << c.LastErrMsg();
     c.StartTask(1);
     ASSERT_TRUE(c.WaitFinal());

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "app/Dispatcher.h"
+#include "engine/FFmpegList.h"
 #include "engine/FFmpegVCL.h"
-#include "engine/Loader.h"
+#include "media/Loader.h"
 #include "engine/OptionRecords.h"
 #include "support/Fixtures.h"
 

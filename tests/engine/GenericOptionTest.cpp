@@ -12,8 +12,8 @@ extern "C" {
 
 #include "OptionTestSupport.h"
 #include "PresetTestSupport.h"
-#include "engine/GenericOptions.h"
-#include "engine/OptionValues.h"
+#include "engine/options/GenericOptions.h"
+#include "engine/options/OptionValues.h"
 
 namespace quorvia {
 namespace {
@@ -37,7 +37,7 @@ TEST(GenericOptions, NamesAreFoundWhereTheLibrariesKeepThem)
         {"partitions", "+parti8x8+parti4x4", true, gtVideo, "partitions"},
         {"me_method", "umh", true, gtVideo, "me_method"},
         {"g", "250", true, gtVideo, "g"},                          // codec context
-        {"maxrate", "1500000", true, gtAudio, "maxrate"},
+        {"maxrate", "1500000", true, gtVideo, "maxrate"},
         {"ab", "128000", true, gtAudio, "ab"},                      // the library's audio alias
         {"vb", "800000", true, gtVideo, "b"},                       // prefix rule
         {"abt", "1000", true, gtAudio, "bt"},                       // prefix rule
@@ -84,10 +84,18 @@ TEST(GenericOptions, MediaFlagsChooseTheTemplates)
     EXPECT_FALSE(Accepted(task, gtSubtitle, "g"));
     EXPECT_EQ(Accepted(task, gtData, "g"), "30");  // data and attachment take any option
 
-    ASSERT_TRUE(task.SetGenericOption("b", "64000"));  // video and audio
-    EXPECT_EQ(Accepted(task, gtVideo, "b"), "64000");
-    EXPECT_EQ(Accepted(task, gtAudio, "b"), "64000");
-    EXPECT_FALSE(Accepted(task, gtSubtitle, "b"));
+    // The libraries flag the rate-control options for audio too; here they
+    // are video options and the audio bit rate is "ab".
+    for (const char* name : {"b", "maxrate", "minrate", "bufsize"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(task.SetGenericOption(name, "64000"));
+        EXPECT_EQ(Accepted(task, gtVideo, name), "64000");
+        EXPECT_FALSE(Accepted(task, gtAudio, name));
+        EXPECT_FALSE(Accepted(task, gtSubtitle, name));
+    }
+    ASSERT_TRUE(task.SetGenericOption("ab", "96000"));
+    EXPECT_EQ(Accepted(task, gtAudio, "ab"), "96000");
+    EXPECT_FALSE(Accepted(task, gtVideo, "ab"));
 
     // The codec context templates hold the value itself.
     int64_t gop = 0;
@@ -98,7 +106,7 @@ TEST(GenericOptions, MediaFlagsChooseTheTemplates)
 TEST(GenericOptions, RejectedValuesAreReportedThroughTheLibraryLog)
 {
     FFLogger().InstallLibraryCallback();
-    LogCapture log;
+    LogCapture log(llDebug);
     TCustomFFmpeg task;
     EXPECT_FALSE(task.SetGenericOption("g", "abc"));
     EXPECT_TRUE(log.Contains("Invalid value \"abc\" for option \"g\"")) << "missing library log line";
@@ -149,8 +157,10 @@ TEST(GenericOptions, AcceptedValuesReachRealContextsByFlags)
 
     CodecContext x264 = EncoderContext("libx264");
     if (!x264) GTEST_SKIP() << "no libx264 encoder installed";
-    // g, crf, b (from vb); skip_frame is a decoding option.
-    EXPECT_EQ(task.ApplyGenericOptions(x264.get(), gtVideo, GenericVideoEncode), 3);
+    // bf (the template's "no B-frames" default), g, crf, b (from vb);
+    // skip_frame is a decoding option.
+    EXPECT_EQ(task.ApplyGenericOptions(x264.get(), gtVideo, GenericVideoEncode), 4);
+    EXPECT_EQ(x264->max_b_frames, 0);
     EXPECT_EQ(x264->gop_size, 48);
     EXPECT_EQ(x264->bit_rate, 700000);
     double crf = 0;
@@ -161,7 +171,7 @@ TEST(GenericOptions, AcceptedValuesReachRealContextsByFlags)
     // Another encoder has no "crf": passed over.
     CodecContext mpeg4 = EncoderContext("mpeg4");
     ASSERT_TRUE(mpeg4);
-    EXPECT_EQ(task.ApplyGenericOptions(mpeg4.get(), gtVideo, GenericVideoEncode), 2);
+    EXPECT_EQ(task.ApplyGenericOptions(mpeg4.get(), gtVideo, GenericVideoEncode), 3);
     EXPECT_EQ(mpeg4->gop_size, 48);
 
     CodecContext mp2 = EncoderContext("mp2");

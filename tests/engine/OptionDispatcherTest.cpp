@@ -12,7 +12,7 @@ extern "C" {
 #include "OptionTestSupport.h"
 #include "PresetTestSupport.h"
 #include "app/Paths.h"
-#include "engine/OptionValues.h"
+#include "engine/options/OptionValues.h"
 
 namespace quorvia {
 namespace {
@@ -215,7 +215,7 @@ TEST(OptionDispatcher, FailuresCarryTheirTexts)
 
 TEST(OptionDispatcher, InformationalOptionsOnlyLog)
 {
-    LogCapture log;
+    LogCapture log(llDebug);
     TCustomFFmpeg task;
     for (const char* name : {"L", "h", "version", "formats", "codecs", "bsfs", "protocols", "filters", "i",
                              "y", "benchmark"}) {
@@ -236,7 +236,7 @@ TEST(OptionDispatcher, InformationalOptionsOnlyLog)
 
 TEST(OptionDispatcher, FormatListsAreLoggedAndChangeNothing)
 {
-    LogCapture log;
+    LogCapture log(llDebug);
     TCustomFFmpeg task;
     task.SetOption("pix_fmt", "list");
     const auto pixelLines = log.At(llInfo);
@@ -257,7 +257,7 @@ TEST(OptionDispatcher, FormatListsAreLoggedAndChangeNothing)
 
 TEST(OptionDispatcher, CropsCountAgainstTheCurrentFrameSize)
 {
-    LogCapture log;
+    LogCapture log(llDebug);
     TCustomFFmpeg task;
     TOptionState& s = task.Options();
     s.FrameWidth = 320;
@@ -433,7 +433,7 @@ TEST(OptionDispatcher, VStatsNamesAFileBesideTheProgram)
 
 TEST(OptionDispatcher, FirstMatchWinsAndTheRestIsGeneric)
 {
-    LogCapture log;
+    LogCapture log(llDebug);
     TCustomFFmpeg task;
     const TOptionState& s = task.Options();
 
@@ -473,13 +473,13 @@ TEST(OptionDispatcher, BitrateWarningReadsTheMatchingTemplate)
     } cases[] = {{"b", "500", true},   {"b", "500000", false}, {"vb", "999", true}, {"vb", "1000", false},
                  {"ab", "64", true},   {"ab", "64k", false},   {"b", "abc", false}};
     for (const auto& c : cases) {
-        LogCapture log;
+        LogCapture log(llDebug);
         TCustomFFmpeg task;
         task.SetOption(c.name, c.value);
         EXPECT_EQ(!log.At(llWarning).empty(), c.warns) << c.name << "=" << c.value;
     }
     // "ab" below 1000 while the video rate is high still warns: the audio template is read.
-    LogCapture log;
+    LogCapture log(llDebug);
     TCustomFFmpeg task;
     task.SetOption("b", "800000");
     task.SetOption("ab", "96");

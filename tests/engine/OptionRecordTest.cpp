@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "PresetTestSupport.h"
-#include "engine/FFmpegException.h"
+#include "media/FFmpegException.h"
 #include "engine/OptionRecords.h"
 
 namespace quorvia {

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/CustomFFmpeg.h"
-#include "engine/FFmpegException.h"
+#include "engine/task/CustomFFmpeg.h"
+#include "media/FFmpegException.h"
 
 namespace quorvia::test {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "OptionTestSupport.h"
-#include "engine/OptionText.h"
+#include "engine/options/OptionText.h"
 
 namespace quorvia {
 namespace {

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "OptionTestSupport.h"
-#include "engine/OptionValues.h"
+#include "engine/options/OptionValues.h"
 
 namespace quorvia {
 namespace {

@@ -13,8 +13,8 @@ extern "C" {
 }
 
 #include "FileTestSupport.h"
-#include "engine/CustomFFmpeg.h"
-#include "engine/FFmpegException.h"
+#include "engine/task/CustomFFmpeg.h"
+#include "media/FFmpegException.h"
 
 namespace fs = std::filesystem;
 

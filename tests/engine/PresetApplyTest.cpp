@@ -7,8 +7,8 @@
 #include <set>
 
 #include "PresetTestSupport.h"
-#include "engine/FFmpegException.h"
-#include "engine/OptionPresetTable.h"
+#include "media/FFmpegException.h"
+#include "engine/options/OptionPresetTable.h"
 #include "support/TempDir.h"
 
 namespace quorvia {
@@ -36,7 +36,7 @@ void WriteFile(const std::string& path, const std::string& text)
 std::vector<std::string> SkippedLines(const std::string& preset)
 {
     TCustomFFmpeg task;
-    LogCapture log;
+    LogCapture log(llDebug);
     task.ApplyPreset("vpre", preset);
     std::vector<std::string> skipped;
     const std::string prefix = preset + ": Option not supported by the installed libraries, line skipped: \"";
@@ -159,49 +159,68 @@ TEST(PresetApply, PresetFileFailuresNameLabelAndLineAndKeepEarlierLines)
     }
 }
 
-// The lines of the presets the program selects itself that the installed
-// libraries refuse; the rest of each preset still applies.
-TEST(PresetApply, SelectedBuiltinPresetsApplyAndSkipOnlyRefusedLines)
+// The presets the program selects itself apply whole: the old switch names
+// reach their libx264 equivalents, after the old codec defaults the presets
+// were written against.
+TEST(PresetApply, SelectedBuiltinPresetsApplyWhole)
 {
-    const std::vector<std::string> pspSkips = {"directpred=1"};
     const struct {
         const char* name;
-        std::vector<std::string> skipped;
         const char* maxrate;
     } cases[] = {
-        {"libx264-mp4", pspSkips, "1500000"},
-        {"libx264-psp", pspSkips, "1500000"},
-        {"libx264-ps3", pspSkips, "3500000"},
-        {"libx264-ipod", pspSkips, "1250000"},
+        {"libx264-mp4", "1500000"},
+        {"libx264-psp", "1500000"},
+        {"libx264-ps3", "3500000"},
+        {"libx264-ipod", "1250000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SkippedLines(c.name), c.skipped) << c.name;
+        EXPECT_EQ(SkippedLines(c.name), std::vector<std::string>{}) << c.name;
         TCustomFFmpeg task;
         ASSERT_NO_THROW(task.ApplyPreset("vpre", c.name)) << c.name;
         EXPECT_EQ(Accepted(task, gtVideo, "maxrate"), c.maxrate) << c.name;
         EXPECT_EQ(Accepted(task, gtVideo, "bt"), "256000") << c.name;
         EXPECT_EQ(Accepted(task, gtVideo, "qmax"), "51") << c.name;
+        EXPECT_EQ(Accepted(task, gtVideo, "direct-pred"), "1") << c.name;  // "directpred=1"
+        EXPECT_EQ(Accepted(task, gtVideo, "8x8dct"), "0") << c.name;       // old default
+        EXPECT_EQ(Accepted(task, gtVideo, "wpredp"), "0") << c.name;
+        EXPECT_FALSE(Accepted(task, gtAudio, "maxrate")) << c.name;
     }
 }
 
-// Every built-in preset applies; what is skipped is only what the libraries
-// no longer know.
-TEST(PresetApply, EveryBuiltinPresetAppliesSkippingOnlyVanishedNames)
+// Old switch names as the libx264 options nearest to them; the last value of
+// an option wins.
+TEST(PresetApply, OldSwitchesMapToLibx264Options)
 {
-    const std::set<std::string> vanished = {"directpred", "flags2", "cqp"};
-    std::map<std::string, std::vector<std::string>> skipsByPreset;
+    const struct {
+        const char* preset;
+        std::vector<std::pair<const char*, const char*>> options;
+    } cases[] = {
+        {"libx264-baseline", {{"8x8dct", "0"}, {"weightb", "0"}, {"wpredp", "0"}, {"bf", "0"}, {"coder", "0"}}},
+        {"libx264-main", {{"8x8dct", "0"}}},
+        {"libx264-hq",
+         {{"weightb", "1"}, {"mixed-refs", "1"}, {"8x8dct", "1"}, {"fast-pskip", "1"}, {"direct-pred", "3"},
+          {"partitions", "i8x8,i4x4,p8x8,b8x8"}}},
+        {"libx264-fast", {{"b-pyramid", "normal"}}},
+        {"libx264-ultrafast", {{"b-pyramid", "none"}, {"mbtree", "0"}, {"partitions", "none"}}},
+        {"libx264-lossless_medium", {{"qp", "0"}, {"partitions", "i4x4,p8x8,p4x4"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        TCustomFFmpeg task;
+        ASSERT_NO_THROW(task.ApplyPreset("vpre", c.preset));
+        EXPECT_EQ(SkippedLines(c.preset), std::vector<std::string>{});
+        for (const auto& [name, value] : c.options) EXPECT_EQ(Accepted(task, gtVideo, name), value) << name;
+    }
+}
+
+// Every built-in preset applies without a skipped line: each old switch has
+// an equivalent in the installed libraries.
+TEST(PresetApply, EveryBuiltinPresetAppliesWhole)
+{
     for (const TOptionsPreset& preset : BuiltinOptionPresets()) {
         TCustomFFmpeg task;
         ASSERT_NO_THROW(task.ApplyPreset("vpre", preset.Name)) << preset.Name;
-        for (const std::string& line : SkippedLines(preset.Name)) {
-            skipsByPreset[preset.Name].push_back(line);
-            EXPECT_TRUE(vanished.count(line.substr(0, line.find('=')))) << preset.Name << ": " << line;
-        }
-    }
-    for (const auto& [name, lines] : skipsByPreset) {
-        std::string joined;
-        for (const std::string& line : lines) joined += " [" + line + "]";
-        std::cout << "skipped " << name << ":" << joined << "\n";
+        EXPECT_EQ(SkippedLines(preset.Name), std::vector<std::string>{}) << preset.Name;
     }
 }
 

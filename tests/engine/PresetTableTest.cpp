@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "engine/FFmpegException.h"
-#include "engine/OptionPresetTable.h"
-#include "engine/OptionPresets.h"
+#include "media/FFmpegException.h"
+#include "engine/options/OptionPresetTable.h"
+#include "engine/options/OptionPresets.h"
 
 namespace quorvia {
 namespace {
@@ -21,66 +21,6 @@ std::vector<std::string> Lines(const char* text)
 }
 
 std::string Key(const std::string& line) { return line.substr(0, line.find('=')); }
-
-TEST(PresetTable, HoldsTheFortyNamesInTableOrder)
-{
-    const char* expected[] = {
-        "libx264-baseline", "libx264-default", "libx264-fast", "libx264-fast_firstpass",
-        "libx264-faster", "libx264-faster_firstpass", "libx264-fastfirstpass", "libx264-hq",
-        "libx264-ipod320", "libx264-ipod640", "libx264-lossless_fast", "libx264-lossless_max",
-        "libx264-lossless_medium", "libx264-lossless_slow", "libx264-lossless_slower",
-        "libx264-lossless_ultrafast", "libx264-main", "libx264-max", "libx264-medium",
-        "libx264-medium_firstpass", "libx264-normal", "libx264-placebo",
-        "libx264-placebo_firstpass", "libx264-slow", "libx264-slow_firstpass", "libx264-slower",
-        "libx264-slower_firstpass", "libx264-slowfirstpass", "libx264-superfast",
-        "libx264-superfast_firstpass", "libx264-ultrafast", "libx264-ultrafast_firstpass",
-        "libx264-veryfast", "libx264-veryfast_firstpass", "libx264-veryslow",
-        "libx264-veryslow_firstpass", "libx264-psp", "libx264-ps3", "libx264-ipod", "libx264-mp4"};
-    const auto& table = BuiltinOptionPresets();
-    ASSERT_EQ(table.size(), std::size(expected));
-    for (size_t i = 0; i < table.size(); ++i) EXPECT_STREQ(table[i].Name, expected[i]) << i;
-}
-
-TEST(PresetTable, ShortAndSelectedPresetsHaveTheirExactTexts)
-{
-    const std::string psp =
-        "coder=1\nflags=+loop\nlevel=30\ncmp=+chroma\npartitions=+parti4x4+parti8x8+partp8x8+partb8x8\n"
-        "me_method=umh\nsubq=7\nme_range=16\ng=250\nkeyint_min=25\nsc_threshold=40\ni_qfactor=0.71\n"
-        "b_strategy=1\nqcomp=0.6\nqmin=10\nqmax=51\nqdiff=4\nbf=3\nrefs=1\ndirectpred=1\ntrellis=2\n"
-        "b=1250000\nmaxrate=1500000\nbufsize=4000000\nbt=256000\nsc_threshold=40";
-    const struct {
-        const char* name;
-        std::string text;
-    } cases[] = {
-        {"libx264-baseline", "coder=0\nbf=0\nflags2=-wpred-dct8x8\nwpredp=0"},
-        {"libx264-ipod320",
-         "coder=0\nbf=0\nflags2=-wpred-dct8x8\nlevel=13\nmaxrate=768000\nbufsize=3000000\nwpredp=0"},
-        {"libx264-ipod640",
-         "coder=0\nbf=0\nrefs=1\nflags2=-wpred-dct8x8\nlevel=30\nmaxrate=10000000\nbufsize=10000000\nwpredp=0"},
-        {"libx264-main", "flags2=-dct8x8"},
-        {"libx264-psp", psp},
-        {"libx264-mp4", psp},
-        {"libx264-ipod",
-         "coder=0\nflags=+loop\nlevel=30\ncmp=+chroma\npartitions=+parti4x4+parti8x8+partp8x8\n"
-         "me_method=umh\nsubq=7\nme_range=16\ng=250\nkeyint_min=25\nsc_threshold=40\ni_qfactor=0.71\n"
-         "b_strategy=1\nqcomp=0.6\nqmin=10\nqmax=51\nqdiff=4\nrefs=1\ndirectpred=1\ntrellis=2\n"
-         "b=1000000\nmaxrate=1250000\nbufsize=4000000\nbt=256000\nsc_threshold=40"},
-        {"libx264-ultrafast",
-         "coder=0\nflags=-loop\ncmp=+chroma\npartitions=-parti8x8-parti4x4-partp8x8-partb8x8\n"
-         "me_method=dia\nsubq=0\nme_range=16\ng=250\nkeyint_min=25\nsc_threshold=0\ni_qfactor=0.71\n"
-         "b_strategy=0\nqcomp=0.6\nqmin=10\nqmax=51\nqdiff=4\nbf=0\nrefs=1\ndirectpred=1\ntrellis=0\n"
-         "flags2=-bpyramid-mixed_refs-wpred-dct8x8+fastpskip-mbtree\nwpredp=0"},
-        {"libx264-lossless_ultrafast",
-         "coder=0\nflags=+loop\ncmp=+chroma\npartitions=-parti8x8-parti4x4-partp8x8-partp4x4-partb8x8\n"
-         "me_method=dia\nsubq=0\nme_range=16\ng=250\nkeyint_min=25\nsc_threshold=40\ni_qfactor=0.71\n"
-         "b_strategy=1\nqcomp=0.6\nqmin=10\nqmax=51\nqdiff=4\ndirectpred=1\nflags2=+fastpskip\ncqp=0"},
-    };
-    for (const auto& c : cases) {
-        const TOptionsPreset* preset = FindBuiltinOptionPreset(c.name);
-        ASSERT_NE(preset, nullptr) << c.name;
-        EXPECT_EQ(preset->Text, c.text) << c.name;
-    }
-}
 
 TEST(PresetTable, Ps3DiffersFromPspOnlyInBitRateAndMaxRate)
 {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "PresetTestSupport.h"
-#include "engine/FFmpegException.h"
-#include "engine/TargetPresets.h"
+#include "media/FFmpegException.h"
+#include "engine/options/TargetPresets.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -184,7 +184,7 @@ TEST(TargetPresetRates, SvcdAsksForScanOffset)
     const bool flagExists =
         av_opt_find(&codecClass, "scan_offset", "flags", 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
     TTargetTask task;
-    LogCapture log;
+    LogCapture log(llDebug);
     task.ApplyTarget("svcd", "pal", "pal");
     if (flagExists) {
         EXPECT_EQ(Accepted(task, gtVideo, "flags"), "+scan_offset");
@@ -231,7 +231,7 @@ TEST(TargetPresetAspect, AssumedOnlyWhenUnknown)
     for (const auto& c : cases) {
         TTargetTask task;
         task.Options().FrameAspectRatio = c.aspectBefore;
-        LogCapture log;
+        LogCapture log(llDebug);
         task.ApplyTarget(c.target, "pal", "pal");
         EXPECT_NEAR(task.Options().FrameAspectRatio, c.aspectAfter, 1e-4) << c.target;
         const std::vector<std::string> info = log.At(llInfo);
@@ -264,7 +264,7 @@ TEST(TargetPresetNorm, DetectionLogsItsAssumptionWhenVerbose)
         task.Options().FrameRate = c.frameRate;
         task.Options().Verbose = c.verbose;
         task.Rates = c.inputs;
-        LogCapture log;
+        LogCapture log(llDebug);
         task.ApplyTarget("dvd", c.norm, "film");
         EXPECT_EQ(task.Options().FrameHeight, c.height) << c.norm;
         std::vector<std::string> verbose = log.At(llVerbose);

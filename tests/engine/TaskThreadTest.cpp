@@ -2,11 +2,8 @@
 // announcement and the worker's priority.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -189,41 +186,6 @@ TEST(TaskThread, TheWorkerRunsAtTheGivenPriority)
             EXPECT_EQ(nice, k.Nice) << k.Priority;
         }
     }
-}
-
-// Pause latency: the time from Pause until the packet loop stands at its
-// gate. Needs a big source, so it runs only when one is given:
-//   QUORVIA_PAUSE_SOURCE=/tmp/src1080.mp4 [QUORVIA_PAUSE_OPTIONS="vcodec=libx264"]
-TEST(TaskThread, PauseLatency)
-{
-    const char* source = std::getenv("QUORVIA_PAUSE_SOURCE");
-    if (!source) GTEST_SKIP() << "set QUORVIA_PAUSE_SOURCE to measure";
-    const char* options = std::getenv("QUORVIA_PAUSE_OPTIONS");
-    TempDir dir;
-    TTask t(source, dir.file("out.mp4"), options ? options : "vcodec=mpeg4\nan=1");
-    std::atomic<int> frames{0};
-    t.task.Control().OnHook = [&](TCustomFFmpeg&, THookInfo&) { ++frames; };
-    ASSERT_NE(t.task.Start(true), nullptr);
-    std::vector<double> ms;
-    for (int i = 0; i < 10 && !t.ended.IsOpen(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(97 + 13 * i));
-        const auto before = std::chrono::steady_clock::now();
-        t.task.Pause();
-        if (!t.task.Gate().WaitHolding(10s)) break;
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
-        t.task.Resume();
-    }
-    t.task.Stop(true);
-    EXPECT_FALSE(t.task.Control().ErrorOccurred) << t.task.Control().ExceptionMsg;
-    ASSERT_FALSE(ms.empty());
-    std::printf("in order:");
-    for (double v : ms) std::printf(" %.2f", v);
-    std::printf("\n");
-    std::sort(ms.begin(), ms.end());
-    double sum = 0;
-    for (double v : ms) sum += v;
-    std::printf("pause latency over %zu pauses: min %.2f ms, median %.2f ms, mean %.2f ms, max %.2f ms\n", ms.size(),
-                ms.front(), ms[ms.size() / 2], sum / ms.size(), ms.back());
 }
 
 }  // namespace

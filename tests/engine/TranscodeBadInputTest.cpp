@@ -54,7 +54,7 @@ TEST(TranscodeBadInput, CorruptPacketsAreSkippedAndLogged)
 {
     TempDir dir;
     const std::string out = dir.file("out.mp4");
-    TLogCapture log;
+    LogCapture log;
     const TJobResult r = RunJob(Job(CorruptCopy(dir), out, "vcodec=mpeg4\nacodec=aac"));
     ASSERT_TRUE(r.Created) << r.CreateError;
     EXPECT_TRUE(r.Finished) << r.ErrorMessage;

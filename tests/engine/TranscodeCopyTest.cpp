@@ -7,14 +7,12 @@
 #include <numeric>
 
 #include "TranscodeTestSupport.h"
-#include "engine/TranscodeMessages.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {
 namespace {
 
 namespace fs = std::filesystem;
-namespace tmsg = transcode::msg;
 
 TEST(TranscodeCopy, RemuxMp4ToMkvKeepsEveryPacket)
 {
@@ -54,10 +52,10 @@ TEST(TranscodeCopy, RefusesCopyWhenFramesWouldBeNeeded)
 {
     const TRefusal cases[] = {
         {"hook", "vcodec=copy\nan=1",
-         [](TCustomFFmpeg& t) { t.Control().OnHook = [](TCustomFFmpeg&, THookInfo&) {}; }, tmsg::CopyAndCustomHook},
+         [](TCustomFFmpeg& t) { t.Control().OnHook = [](TCustomFFmpeg&, THookInfo&) {}; }, "-vcodec copy and CustomHook are incompatible (frames are not decoded)"},
         {"preview", "vcodec=copy\nan=1", [](TCustomFFmpeg& t) { t.Control().PreviewFlags = pfPreviewEvent; },
-         tmsg::CopyAndPostHooks},
-        {"volume", "acodec=copy\nvol=512\nvn=1", nullptr, tmsg::CopyAndVolume},
+         "-vcodec copy and PostHooks are incompatible (frames are not decoded)"},
+        {"volume", "acodec=copy\nvol=512\nvn=1", nullptr, "-acodec copy and -vol are incompatible (frames are not decoded)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

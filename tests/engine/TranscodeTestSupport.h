@@ -14,45 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/CustomFFmpeg.h"
-#include "engine/Loader.h"
-#include "engine/Logger.h"
+#include "engine/task/CustomFFmpeg.h"
+#include "media/Loader.h"
+#include "media/Logger.h"
 #include "engine/OptionRecords.h"
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
 
 namespace quorvia::test {
-
-// Collects every delivered log line while it exists.
-class TLogCapture {
-public:
-    TLogCapture()
-    {
-        FFLogger().SetOnLog([this](const void*, uint32_t, TLogLevel, const std::string& msg) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(msg);
-        });
-    }
-    ~TLogCapture() { FFLogger().SetOnLog(nullptr); }
-    bool Contains(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-    int Count(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        int n = 0;
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) ++n;
-        return n;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 struct TInputSpec {
     std::string File;

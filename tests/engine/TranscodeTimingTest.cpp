@@ -133,6 +133,26 @@ TEST(TranscodeTiming, ShortestEndsWithTheShortestInput)
     }
 }
 
+// Frames the deinterlacer or a filter ("fps") still holds when a file ends
+// are written before the next file starts: a variable-rate output shows
+// every frame of both files, with or without them.
+TEST(TranscodeTiming, JoinWritesTheFramesHeldAtTheJoint)
+{
+    const std::string in = FixturePath(Fixture::Mp4);
+    const int frames = CountVideoFrames(in);
+    for (const char* extra : {"", "deinterlace=1", "vf=fps=25", "deinterlace=1\nvf=fps=25"}) {
+        SCOPED_TRACE(extra);
+        TempDir dir;
+        TJob job = Job(in, dir.file("joined.mkv"), std::string("vcodec=mpeg4\nacodec=aac\n") + extra);
+        job.Inputs.push_back({in, ""});
+        job.Join = true;
+        const TJobResult r = RunJob(job);
+        ASSERT_TRUE(r.Created) << r.CreateError;
+        ASSERT_TRUE(r.Finished) << r.ErrorMessage;
+        EXPECT_EQ(CountVideoFrames(job.Output), 2 * frames);
+    }
+}
+
 TEST(TranscodeTiming, JoinOfThreeFilesContinuesTimestamps)
 {
     const struct {

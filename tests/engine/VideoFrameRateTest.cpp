@@ -6,7 +6,7 @@
 
 #include "TranscodeTestSupport.h"
 #include "VideoTestSupport.h"
-#include "engine/VideoFrameRate.h"
+#include "engine/transcode/video/VideoFrameRate.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {
@@ -88,7 +88,7 @@ TEST_P(VideoFrameRateRun, WritesTheDecidedFrames)
     TempDir dir;
     const std::string in = c.MakeInput(dir.path().string());
     const std::string out = dir.file(std::string("out.") + c.Extension);
-    TLogCapture log;
+    LogCapture log;
     const TJobResult r = RunJob(Job(in, out, "vcodec=mpeg4\nan=1\nv=3\n" + c.Options,
                                     [&c](TCustomFFmpeg& t) { t.SetVideoSyncMethod(c.VideoSync); }));
     ASSERT_TRUE(r.Created) << r.CreateError;

@@ -7,10 +7,9 @@
 
 #include "TranscodeTestSupport.h"
 #include "VideoTestSupport.h"
-#include "engine/FFmpegException.h"
-#include "engine/OptionMessages.h"
-#include "engine/VideoHooks.h"
-#include "engine/VideoOutput.h"
+#include "media/FFmpegException.h"
+#include "engine/transcode/video/VideoHooks.h"
+#include "engine/transcode/video/VideoOutput.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {
@@ -66,7 +65,7 @@ TEST(VideoHookRegistry, SplitsTheOptionText)
 
 TEST(VideoHookRegistry, RegistrationResults)
 {
-    TLogCapture log;
+    LogCapture log;
     ASSERT_TRUE(FFLoader().Load(EngineLibraries()));
     struct TCase {
         const char* Name;
@@ -101,7 +100,7 @@ TEST(VideoHookRegistry, RefusedHookFailsTheOption)
         task.SetOption("vhook", "libm.so.6");
         FAIL() << "no exception";
     } catch (const FFmpegException& e) {
-        EXPECT_EQ(std::string(e.what()), std::string(msg::VideoHookFailed) + "libm.so.6");
+        EXPECT_EQ(std::string(e.what()), "Failed to add video hook function: libm.so.6");
     }
     EXPECT_FALSE(task.Options().VideoHooksUsed);
 }

@@ -8,13 +8,11 @@
 #include "TranscodeTestSupport.h"
 #include "VideoTestSupport.h"
 #include "app/BgrPicture.h"
-#include "engine/VideoMessages.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {
 namespace {
 
-namespace vmsg = transcode::msg;
 
 struct THookCall {
     int FrameNumber;
@@ -100,7 +98,7 @@ TEST(VideoHook, UnchangedFramesAreEncodedAsWithoutHook)
          0},
     };
     for (const TCase& c : cases) {
-        TLogCapture log;
+        LogCapture log;
         int calls = 0;
         const std::string out = dir.file(std::string(c.Name) + ".mp4");
         const TJobResult r = RunJob(HookJob(in, out, [&](TCustomFFmpeg& t, THookInfo& info) {
@@ -109,7 +107,7 @@ TEST(VideoHook, UnchangedFramesAreEncodedAsWithoutHook)
         }));
         ASSERT_TRUE(r.Finished) << c.Name << ": " << r.ErrorMessage;
         EXPECT_EQ(calls, 50) << c.Name;
-        EXPECT_EQ(log.Count(std::string(vmsg::CustomHookError) + "boom"), c.Errors) << c.Name;
+        EXPECT_EQ(log.Count("Error occurs OnCustomHook: boom"), c.Errors) << c.Name;
         EXPECT_EQ(FrameHashes(out), reference) << c.Name;
     }
 }
@@ -122,7 +120,7 @@ TEST(VideoHook, DeinterlacedFramesAllReachTheHookAndTheOutput)
     const std::string in = FixturePath(Fixture::Mp4);
     const std::string out = dir.file("deinterlaced.mp4");
     std::vector<THookCall> calls;
-    TLogCapture log;
+    LogCapture log;
     const TJobResult r = RunJob(HookJob(
         in, out,
         [&calls](TCustomFFmpeg&, THookInfo& info) {
@@ -131,7 +129,7 @@ TEST(VideoHook, DeinterlacedFramesAllReachTheHookAndTheOutput)
         },
         "deinterlace=1"));
     ASSERT_TRUE(r.Finished) << r.ErrorMessage;
-    EXPECT_FALSE(log.Contains(vmsg::DeinterlaceFail));
+    EXPECT_FALSE(log.Contains("Deinterlacing failed."));
     ASSERT_EQ(calls.size(), 50u);
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].FrameNumber, static_cast<int>(i) + 1);

@@ -7,7 +7,6 @@
 
 #include "TranscodeTestSupport.h"
 #include "VideoTestSupport.h"
-#include "engine/VideoMessages.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {
@@ -115,7 +114,7 @@ TEST(VideoGeometry, SizeChangeRebuildsTheScaler)
         {"filters", "vcodec=mpeg4\ns=200x150\nvf=hflip"},
     };
     for (const TCase& c : cases) {
-        TLogCapture log;
+        LogCapture log;
         const std::string out = dir.file(std::string(c.Name) + ".mp4");
         const TJobResult r = RunJob(Job(in, out, c.Options));
         ASSERT_TRUE(r.Finished) << c.Name << ": " << r.ErrorMessage;

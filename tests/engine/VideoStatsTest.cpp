@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "TranscodeTestSupport.h"
-#include "engine/VideoMessages.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {
@@ -81,7 +80,7 @@ TEST(VideoStats, UnwritableFileFailsTheTask)
     const TJobResult r = RunJob(
         Job(FixturePath(Fixture::Mp4), dir.file("out.mp4"), "an=1\nvcodec=mpeg4\nvstats_file=/nonexistent/dir/v.log"));
     EXPECT_FALSE(r.Finished);
-    EXPECT_EQ(r.ErrorMessage, std::string(transcode::msg::VStatsOpenFail) + "/nonexistent/dir/v.log");
+    EXPECT_EQ(r.ErrorMessage, "fopen fail: /nonexistent/dir/v.log");
 }
 
 // Pass 1 appends the encoder's statistics of every frame to the log file.

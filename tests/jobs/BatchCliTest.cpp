@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "support/Fixtures.h"
@@ -79,7 +81,7 @@ TEST(BatchCli, ExitStatusAndMessages)
         {"unknown profile", "--profile 9999" + out + mp4, 2, "no profile 9999"},
         {"nothing readable", out + ShellQuote(FixturePath(Fixture::TextAsMp4)), 1, "nothing to convert"},
         {"one unreadable", "--profile 1" + out + mp4 + " " + ShellQuote(FixturePath(Fixture::ZeroByte)), 1,
-         "1 converted, 0 not"},
+         "1 converted, 1 not"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -87,6 +89,69 @@ TEST(BatchCli, ExitStatusAndMessages)
         EXPECT_EQ(Batch(c.Args, &text), c.Exit) << text;
         EXPECT_NE(text.find(c.Text), std::string::npos) << text;
     }
+}
+
+// Files that cannot be added are converted by nobody: the summary lists
+// each with its reason and counts it, and the run fails.
+TEST(BatchCli, SkippedFilesAreListedAndCountedAsNotConverted)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("folder"));
+    const std::string text = dir.file("notes.mp4");
+    fs::copy_file(FixturePath(Fixture::TextAsMp4), text);
+    std::string out;
+    EXPECT_EQ(Batch("--profile 1 --out " + ShellQuote(dir.file("out")) + " " + ShellQuote(FixturePath(Fixture::Mp4)) +
+                        " " + ShellQuote(dir.file("folder")) + " " + ShellQuote(text),
+                    &out),
+              1)
+        << out;
+    const auto summary = out.find("job  result");
+    ASSERT_NE(summary, std::string::npos) << out;
+    std::vector<std::string> table;
+    std::istringstream lines(out.substr(summary));
+    for (std::string line; std::getline(lines, line);) table.push_back(line);
+    // A row "N    skipped ... name", its reason on the next line.
+    auto reasonOf = [&](const std::string& name) -> std::string {
+        for (size_t k = 0; k + 1 < table.size(); ++k)
+            if (table[k].find("skipped") != std::string::npos && table[k].find(" " + name) != std::string::npos)
+                return table[k + 1];
+        return "(no row)";
+    };
+    EXPECT_EQ(reasonOf("folder"), "     a folder") << out;
+    EXPECT_EQ(reasonOf("notes.mp4").rfind("     cannot be read: " + text + ": ", 0), 0u) << out;
+    EXPECT_NE(out.find("1 converted, 2 not"), std::string::npos) << out;
+
+    // Nothing readable at all: still the list, then the failure.
+    EXPECT_EQ(Batch("--profile 1 --out " + ShellQuote(dir.file("out")) + " " + ShellQuote(dir.file("folder")), &out), 1)
+        << out;
+    EXPECT_NE(out.find("nothing to convert"), std::string::npos) << out;
+    EXPECT_NE(out.find("0 converted, 1 not"), std::string::npos) << out;
+}
+
+// The job's trim through the Matroska profile: the input seek must not put
+// the picture a trim start behind the sound, nor the output grow by it.
+TEST(BatchCli, TrimIntoMatroskaKeepsPictureAndSoundTogether)
+{
+    TempDir dir;
+    std::string text;
+    ASSERT_EQ(Batch("--profile 2200 --out " + ShellQuote(dir.file("out")) + " --trim 1,1 " +
+                        ShellQuote(FixturePath(Fixture::LongGop)),
+                    &text),
+              0)
+        << text;
+    const std::string name = dir.file("out/longgop_(new).mkv");
+    const QJsonObject probe = Probe(name);
+    double video = -1, audio = -1;
+    for (const auto& v : probe.value("streams").toArray()) {
+        const QJsonObject s = v.toObject();
+        const double start = s.value("start_time").toString().toDouble();
+        if (s.value("codec_type").toString() == "video") video = start;
+        if (s.value("codec_type").toString() == "audio") audio = start;
+    }
+    // Within one frame at 25 fps.
+    EXPECT_NEAR(video, 0.0, 0.05) << text;
+    EXPECT_NEAR(audio, 0.0, 0.05) << text;
+    EXPECT_NEAR(Seconds(name), 1.0, 0.1);
 }
 
 TEST(BatchCli, EffectsReachTheOutput)

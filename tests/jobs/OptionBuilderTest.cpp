@@ -10,7 +10,7 @@
 #include <functional>
 #include <sstream>
 
-#include "engine/Loader.h"
+#include "media/Loader.h"
 #include "probe/AVProbe.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
@@ -165,14 +165,15 @@ const std::vector<TBuildCase>& BuildCases()
          },
          "novideo acodec=libamr_nb nosub in.ext=vn=1"},
         // Codecs and x264 presets.
+        // The level fits the picture and the preset's maxrate (H264Limits tests the rest).
         {"libx264 on psp", [](auto& p, auto&, auto&) { p.Format = "PSP"; p.VideoEncoder = "libx264"; },
-         Video("f=PSP vcodec=libx264 vpre=libx264-psp vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0")},
+         Video("f=PSP vcodec=libx264 vpre=libx264-psp vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=20"},
         {"libx264 on ipod", [](auto& p, auto&, auto&) { p.Format = "ipod"; p.VideoEncoder = "libx264"; },
-         Video("f=ipod vcodec=libx264 vpre=libx264-ipod vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0")},
+         Video("f=ipod vcodec=libx264 vpre=libx264-ipod vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=20"},
         {"libx264 on ps3", [](auto& p, auto&, auto&) { p.Format = "ps3"; p.VideoEncoder = "libx264"; },
-         Video("vcodec=libx264 vpre=libx264-ps3 vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0")},
+         Video("vcodec=libx264 vpre=libx264-ps3 vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=21"},
         {"libx264 elsewhere", [](auto& p, auto&, auto&) { p.Format = "matroska"; p.VideoEncoder = "libx264"; },
-         Video("vcodec=libx264 vpre=libx264-mp4 vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0")},
+         Video("vcodec=libx264 vpre=libx264-mp4 vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=20"},
         {"mpeg2video brings the dvd target without a norm",
          [](auto& p, auto&, auto&) { p.Format = "mpeg"; p.VideoEncoder = "mpeg2video"; },
          Video("target=3 vcodec=mpeg2video vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0")},

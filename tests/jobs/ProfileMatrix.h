@@ -14,13 +14,10 @@
 #include <QJsonArray>
 #include <algorithm>
 #include <QJsonObject>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/file.h>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/FFmpegVCL.h"
@@ -45,25 +42,10 @@ inline constexpr double kClipSeconds = 0.5;
 
 inline std::string MatrixFixture()
 {
-    const char* env = std::getenv("QUORVIA_FIXTURES");
-    const std::filesystem::path folder =
-        env && *env ? std::filesystem::path(env) : std::filesystem::path(QUORVIA_BIN_DIR).parent_path() / "fixtures";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path target = folder / "matrix-half-second.mp4";
-    if (std::filesystem::exists(target)) return target.string();
-    const std::string lockName = target.string() + ".lock";
-    const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) ::flock(fd, LOCK_EX);
-    if (!std::filesystem::exists(target)) {
-        const std::string tmp = target.string() + ".part" + std::to_string(::getpid()) + ".mp4";
-        const std::string cmd =
-            "ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.5 "
-            "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.5 -c:v mpeg4 -q:v 5 "
-            "-c:a aac -b:a 96k -ac 2 -shortest " + ShellQuote(tmp);
-        if (RunCommand(cmd) == 0) std::filesystem::rename(tmp, target);
-    }
-    if (fd >= 0) ::close(fd);
-    return target.string();
+    return CachedFixture("matrix-half-second.mp4",
+                         "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.5 "
+                         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.5 -c:v mpeg4 -q:v 5 "
+                         "-c:a aac -b:a 96k -ac 2 -shortest");
 }
 
 // Answers every question with No and counts them.

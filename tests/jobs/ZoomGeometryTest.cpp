@@ -27,14 +27,16 @@ const TZoomCase kZoomCases[] = {
     // full: destination size, the job's crop only when it has one.
     {"full", 1280, 720, 320, 240, 0, 0, 0, 0, "size=320x240|aspect=320:240|crop=-,-,-,-|vf="},
     {"full", 1280, 720, 320, 240, 8, 4, 6, 2, "size=320x240|aspect=320:240|crop=8,6,4,2|vf="},
-    // lbox: the worked example (fourth case, a > b).
+    // lbox: a wide source into a smaller 4:3 frame (source ratio above the
+    // frame's): bars top and bottom.
     {"lbox", 1280, 720, 320, 240, 0, 0, 0, 0, "size=320x180|aspect=320:180|crop=-,-,-,-|vf=pad=320:240:0:30"},
     // ... with a crop the crop, the scale and the pad all go into the filters.
     {"lbox", 1280, 720, 320, 240, 10, 20, 30, 40,
      "size=-|aspect=320:180|crop=-,-,-,-|vf=crop=w=1220:h=680:x=20:y=10,scale=320:180,pad=320:240:0:30"},
     // Same size: no bars.
     {"lbox", 320, 240, 320, 240, 0, 0, 0, 0, "size=320x240|aspect=320:240|crop=-,-,-,-|vf=pad=320:240:0:0"},
-    // Wider destination, same height: second and third case give side bars.
+    // Wider destination, same height: the branch for a wider frame and the
+    // one for a frame no smaller both apply; both give side bars.
     {"lbox", 320, 240, 640, 240, 0, 0, 0, 0, "size=320x240|aspect=320:240|crop=-,-,-,-|vf=pad=640:240:160:0"},
     // Larger on both sides, a < b: side bars.
     {"lbox", 320, 240, 640, 360, 0, 0, 0, 0, "size=480x360|aspect=480:360|crop=-,-,-,-|vf=pad=640:360:80:0"},
@@ -59,8 +61,9 @@ const TZoomCase kZoomCases[] = {
      "size=320x240|aspect=320:240|crop=-,-,-,-|vf=pad=320:240:0:30:black"},
     // Larger, a < b: side bars around the source.
     {"center", 320, 240, 640, 360, 0, 0, 0, 0, "size=480x360|aspect=640:360|crop=-,-,-,-|vf=pad=480:240:80:0:black"},
-    // Narrower destination of the same height: the first case, then the
-    // sixth overwrites the pad.
+    // Narrower destination of the same height: the branch for a narrower
+    // frame sets top and bottom bars, then the branch for a frame no larger
+    // on either side overwrites the pad.
     {"center", 640, 480, 320, 480, 0, 0, 0, 0,
      "size=320x480|aspect=320:480|crop=-,-,-,-|vf=pad=320:480:0:120:black"},
     // Same size.

@@ -5,6 +5,7 @@
 #include "jobs/ProfileMatrix.h"
 
 #include <cctype>
+#include <ostream>
 
 using namespace quorvia;
 using namespace quorvia::test::matrix;
@@ -16,6 +17,12 @@ struct TCombination {
     std::string VideoEncoder;  // empty: the profile offers none
     std::string AudioEncoder;
 };
+
+// ctest and failure messages name the combination instead of its bytes.
+void PrintTo(const TCombination& c, std::ostream* os)
+{
+    *os << c.Code << " " << (c.VideoEncoder.empty() ? "novideo" : c.VideoEncoder) << " " << c.AudioEncoder;
+}
 
 std::vector<TCombination> AllCombinations()
 {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Logger.h"
+#include "media/Logger.h"
 #include "jobs/CallQueueDispatcher.h"
 #include "player/FFPlayer.h"
 

@@ -1,13 +1,8 @@
 #include "ProbeFixtures.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "support/Fixtures.h"
-
-namespace fs = std::filesystem;
 
 namespace quorvia::test {
 namespace {
@@ -53,19 +48,7 @@ Recipe RecipeFor(ProbeFixture f)
 std::string ProbeFixturePath(ProbeFixture f)
 {
     const Recipe recipe = RecipeFor(f);
-    // Beside the shared fixtures (their folder is where the MP4 clip lives).
-    const fs::path folder = fs::path(FixturePath(Fixture::Mp4)).parent_path();
-    const fs::path target = folder / recipe.name;
-    if (fs::exists(target)) return target.string();
-    // Made under a private name and renamed, so parallel test processes never see half a file.
-    const fs::path tmp = folder / (std::string(".part") + std::to_string(::getpid()) + "-" + recipe.name);
-    const std::string cmd = "ffmpeg -nostdin -y -v error " + recipe.args + " " + ShellQuote(tmp.string());
-    if (RunCommand(cmd) != 0) {
-        fs::remove(tmp);
-        throw std::runtime_error("cannot make fixture: " + cmd);
-    }
-    fs::rename(tmp, target);
-    return target.string();
+    return CachedFixture(recipe.name, recipe.args);
 }
 
 }  // namespace quorvia::test

@@ -116,7 +116,7 @@ TEST_F(ProbeInfoText, FeaturesOfOtherFiles)
         std::vector<std::string> absent;    // nowhere
     } cases[] = {
         {ProbeFixturePath(ProbeFixture::MpegTs),
-         {"Format Name: mpegts", "Program 1 N/A@N/A", "  Metadata:", "    service_name    : Service01",
+         {"Format Name: mpegts", "Program 1 FFmpeg@Service01", "  Metadata:", "    service_name    : Service01",
           "Stream #0[0x100], 1/90000: Video: mpeg2video", "Stream #1[0x101](fre), 1/90000: Audio: mp2"},
          {", 25 fps, 25 tbr, 90k tbn"},
          // The audio stream's only tag is its language: no tag block.

@@ -13,7 +13,7 @@ extern "C" {
 
 #include "ProbeFixtures.h"
 #include "ProbeTestSupport.h"
-#include "engine/FFmpegException.h"
+#include "media/FFmpegException.h"
 #include "probe/AVProbe.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
@@ -99,8 +99,8 @@ TEST_F(ProbeLoad, OpenFailureIsLoggedAsError)
     EXPECT_FALSE(probe.LoadFile(dir.file("none.avi")));
     const auto lines = log.Take();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, llError);
-    EXPECT_EQ(lines[0].text, dir.file("none.avi") + ": No such file or directory");
+    EXPECT_EQ(lines[0].Level, llError);
+    EXPECT_EQ(lines[0].Text, dir.file("none.avi") + ": No such file or directory");
 }
 
 // A file cut short still has its header: it opens and describes itself.

@@ -269,8 +269,8 @@ TEST_F(ProbeStreams, WrongQuestionsAreReported)
         EXPECT_EQ(probe.LastErrMsg(), c.message);
         const auto lines = log.Take();
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].level, c.level);
-        EXPECT_EQ(lines[0].text, c.message);
+        EXPECT_EQ(lines[0].Level, c.level);
+        EXPECT_EQ(lines[0].Text, c.message);
         if (c.query == Audio) {
             EXPECT_EQ(audio.Channels, -1);
             EXPECT_EQ(audio.SampleRate, -1);

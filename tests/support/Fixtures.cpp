@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -53,6 +54,22 @@ std::string ArgsFor(Fixture f)
     case Fixture::SixChannel:
         return v + "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 "
                    "-c:v mpeg4 -q:v 5 -c:a aac -ac 6 -ar 48000 -shortest";
+    case Fixture::LongGop:
+        return "-f lavfi -i testsrc2=size=176x144:rate=25:duration=3 "
+               "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 "
+               "-c:v libx264 -preset veryfast -bf 2 -g 250 -pix_fmt yuv420p -c:a aac -ac 2 -shortest";
+    case Fixture::Textured:
+    case Fixture::TexturedShort: {
+        const std::string seconds = f == Fixture::Textured ? "10" : "4";
+        return "-f lavfi -i testsrc2=size=352x288:rate=25:duration=" + seconds +
+               " -f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.25:duration=" + seconds +
+               " -vf noise=alls=4:allf=t -c:v mpeg4 -q:v 2 -c:a pcm_s16le -ac 2";
+    }
+    case Fixture::OddSize:
+        // testsrc2 and the 4:2:0 encoders make even sizes only: scaled to the
+        // odd height in RGB and kept losslessly.
+        return "-f lavfi -i testsrc2=size=720x406:rate=25:duration=1 " + a +
+               "-vf scale=720:405,format=rgb24 -c:v png -c:a aac -b:a 96k -ac 2 -shortest";
     default:
         return {};
     }
@@ -70,13 +87,51 @@ const char* NameOf(Fixture f)
     case Fixture::ZeroByte: return "zero.mp4";
     case Fixture::Truncated: return "truncated.mp4";
     case Fixture::TextAsMp4: return "text.mp4";
+    case Fixture::LongGop: return "longgop.mp4";
+    case Fixture::Textured: return "textured.mkv";
+    case Fixture::TexturedShort: return "textured-short.mkv";
+    case Fixture::OddSize: return "odd-size.mkv";
     }
     return "unknown";
 }
 
-void Make(Fixture f, const fs::path& target)
+// Runs the ffmpeg tool to write `file`; throws when it fails, so a test never
+// goes on with a missing fixture.
+void RunFfmpeg(const std::string& args, const fs::path& file)
 {
-    const fs::path tmp = target.string() + ".part" + std::to_string(getpid()) + target.extension().string();
+    const std::string cmd = "ffmpeg -nostdin -y -v error " + args + " " + ShellQuote(file.string());
+    std::string out;
+    if (RunCommand(cmd, &out) != 0) {
+        fs::remove(file);
+        throw std::runtime_error("cannot make fixture: " + cmd + "\n" + out);
+    }
+}
+
+// The file at `target`, made by `make` into a private name first under a
+// lock shared by every test process, then renamed: complete or not at all.
+std::string MadeOnce(const fs::path& target, const std::function<void(const fs::path& tmp)>& make)
+{
+    if (fs::exists(target)) return target.string();
+    const fs::path lockName = target.string() + ".lock";
+    const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::flock(fd, LOCK_EX);
+    try {
+        if (!fs::exists(target)) {
+            const fs::path tmp =
+                target.string() + ".part" + std::to_string(getpid()) + target.extension().string();
+            make(tmp);
+            fs::rename(tmp, target);
+        }
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        throw;
+    }
+    if (fd >= 0) ::close(fd);
+    return target.string();
+}
+
+void Make(Fixture f, const fs::path& tmp)
+{
     switch (f) {
     case Fixture::ZeroByte:
         std::ofstream(tmp, std::ios::binary).close();
@@ -99,14 +154,9 @@ void Make(Fixture f, const fs::path& target)
                                    "2\n00:00:01,000 --> 00:00:02,000\nWorld\n";
             args.replace(args.find("SUBS"), 4, ShellQuote(subs.string()));
         }
-        const std::string cmd = "ffmpeg -nostdin -y -v error " + args + " " + ShellQuote(tmp.string());
-        if (RunCommand(cmd) != 0) {
-            fs::remove(tmp);
-            throw std::runtime_error("cannot make fixture: " + cmd);
-        }
+        RunFfmpeg(args, tmp);
     }
     }
-    fs::rename(tmp, target);
 }
 
 }  // namespace
@@ -136,19 +186,12 @@ int RunCommand(const std::string& command, std::string* out)
 
 std::string FixturePath(Fixture f)
 {
-    const fs::path target = FixtureFolder() / NameOf(f);
-    if (fs::exists(target)) return target.string();
-    const fs::path lockName = target.string() + ".lock";
-    const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) ::flock(fd, LOCK_EX);
-    try {
-        if (!fs::exists(target)) Make(f, target);
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        throw;
-    }
-    if (fd >= 0) ::close(fd);
-    return target.string();
+    return MadeOnce(FixtureFolder() / NameOf(f), [f](const fs::path& tmp) { Make(f, tmp); });
+}
+
+std::string CachedFixture(const std::string& name, const std::string& ffmpegArgs)
+{
+    return MadeOnce(FixtureFolder() / name, [&](const fs::path& tmp) { RunFfmpeg(ffmpegArgs, tmp); });
 }
 
 QJsonObject Probe(const std::string& file)

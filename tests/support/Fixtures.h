@@ -18,11 +18,21 @@ enum class Fixture {
     ZeroByte,    // empty file named .mp4
     Truncated,   // the Mp4 fixture cut at 60 %
     TextAsMp4,   // a text file named .mp4
+    LongGop,     // 3 s 176x144 25 fps H.264 with B-frames and one key frame (at 0) + AAC stereo 44.1 kHz, MP4
+    Textured,    // 10 s 352x288 25 fps testsrc2 with moving noise (MPEG-4 q 2) + pink noise PCM stereo, MKV:
+                 // hard enough that encoders reach the asked bit rates
+    TexturedShort,  // the same, 4 s
+    OddSize,     // 1 s 720x405 25 fps PNG (RGB) + AAC, MKV (an odd height)
 };
 
 // Path of the fixture, making it first when needed. Fails the test (throws)
 // when the ffmpeg tool cannot make it.
 std::string FixturePath(Fixture f);
+
+// A fixture of a test's own: `name` in the fixture folder, made once with the
+// ffmpeg tool from `ffmpegArgs` (everything before the output name). Throws,
+// with the tool's output, when the tool fails.
+std::string CachedFixture(const std::string& name, const std::string& ffmpegArgs);
 
 // Runs a shell command; returns its exit status, output in *out when given.
 int RunCommand(const std::string& command, std::string* out = nullptr);

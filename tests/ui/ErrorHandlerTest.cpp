@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 
-#include "engine/FFmpegException.h"
+#include "media/FFmpegException.h"
 #include "ui/Application.h"
 #include "ui/ErrorHandler.h"
 

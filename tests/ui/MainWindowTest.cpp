@@ -3,7 +3,7 @@
 
 #include "app/IniFile.h"
 #include "app/Paths.h"
-#include "engine/Loader.h"
+#include "media/Loader.h"
 #include "ui/Application.h"
 #include "ui/Messages.h"
 

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/VideoHookApi.h"
+#include "engine/transcode/video/VideoHookApi.h"
 
 static int g_loads, g_configures, g_processes, g_releases;
 static int g_lastFormat = -1, g_lastWidth, g_lastHeight;

@@ -2,6 +2,7 @@
 // added to the job list once the main window shows, as "&Add" adds them.
 #include "app/Dispatcher.h"
 #include "app/Paths.h"
+#include "cli/VersionText.h"
 #include "ui/Application.h"
 #include "ui/FormCover.h"
 #include "ui/FormMain.h"
@@ -12,10 +13,15 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
     using namespace quorvia;
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        cli::PrintVersion("quorvia");
+        return 0;
+    }
     ui::TApplication app(argc, argv);
     SetMainDispatcher(std::make_shared<ui::TQtDispatcher>());
 

@@ -60,8 +60,13 @@ const char* BatchUsage()
            "a profile never set up there uses the profile's default choices. Nothing given\n"
            "here is written back to the INI.\n"
            "\n"
-           "  --profile CODE          profile code (default: the INI's current profile)\n"
+           "Profile and output:\n"
+           "  --profile CODE|NAME     profile code, or a part of one profile's name\n"
+           "                          (default: the INI's current profile)\n"
+           "  --list-profiles         list every profile and leave\n"
            "  --out DIR               output folder for this run (default: the INI's OutPutDir)\n"
+           "\n"
+           "Editing:\n"
            "  --trim START,DURATION   convert only this range, in seconds (DURATION 0 = to the end)\n"
            "  --crop T,L,B,R          pixels cut off the top, left, bottom and right (even numbers)\n"
            "  --zoom MODE             full, lbox, pan or center (default: the profile's)\n"
@@ -71,16 +76,28 @@ const char* BatchUsage()
            "  --exposure N            -255..512, 0 = unchanged\n"
            "  --text TEXT             text watermark\n"
            "  --text-pos X%,Y%        its position in percent of the frame (default 0%,0%)\n"
+           "  --text-font FAMILY      its font (characters the font lacks come from another)\n"
+           "  --text-size POINTS      its size, 1..500 (default 8)\n"
+           "  --text-color RRGGBB     its colour in hexadecimal (default 000000, black)\n"
            "  --image FILE.bmp        picture watermark\n"
            "  --image-pos X%,Y%       its position in percent of the frame (default 0%,0%)\n"
+           "\n"
+           "Running:\n"
            "  --parallel N            convert N files at once (default 1)\n"
+           "  --quiet                 print only errors and the summary\n"
+           "  --verbose               print the libraries' log at verbose level\n"
+           "  --version               the program's version\n"
            "  --help                  this text\n"
            "\n"
-           "While converting, standard input takes p (pause), r (resume) and q (stop, as Ctrl-C).\n"
+           "The summary table goes to standard output, progress and messages to standard\n"
+           "error (on a terminal each running file keeps one line that is updated in place).\n"
+           "While converting, standard input takes p (pause), r (resume) and q (stop every\n"
+           "file, as Ctrl-C, SIGTERM and SIGHUP do; outputs stay valid, only shorter).\n"
            "Files that cannot be added (a folder, not a media file, given twice) are listed in\n"
            "the summary with the reason and count as not converted.\n"
            "Exit status: 0 when every file converted, 1 when any failed or was skipped,\n"
-           "130 when stopped, 2 for a wrong command line.\n";
+           "130 when stopped, 2 for a wrong command line, an output folder that cannot be\n"
+           "used or a watermark picture that cannot be read.\n";
 }
 
 bool ParseBatchArguments(const std::vector<std::string>& argv, TBatchArguments& args, std::string& error)
@@ -111,7 +128,37 @@ bool ParseBatchArguments(const std::vector<std::string>& argv, TBatchArguments& 
         if (a == "--help" || a == "-h") {
             args.Help = true;
         } else if (a == "--profile") {
-            if (!integer(args.Profile, 0, 1000000)) return false;
+            if (!value(v)) return false;
+            int code = 0;
+            if (ToInt(v, code) && code >= 0) args.Profile = code;
+            else if (!v.empty()) args.ProfileName = v;
+            else {
+                error = "--profile: give a profile code or a part of its name";
+                return false;
+            }
+        } else if (a == "--version") {
+            args.Version = true;
+        } else if (a == "--list-profiles") {
+            args.ListProfiles = true;
+        } else if (a == "--quiet" || a == "-q") {
+            args.Quiet = true;
+        } else if (a == "--verbose" || a == "-v") {
+            args.Verbose = true;
+        } else if (a == "--text-font") {
+            if (!value(args.TextFont)) return false;
+        } else if (a == "--text-size") {
+            if (!integer(args.TextSize, 1, 500)) return false;
+        } else if (a == "--text-color") {
+            if (!value(v)) return false;
+            std::string hex = v;
+            if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
+            char* end = nullptr;
+            const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
+            if (hex.size() != 6 || *end) {
+                error = "--text-color: " + v + " is not a colour RRGGBB in hexadecimal";
+                return false;
+            }
+            args.TextColor = static_cast<uint32_t>(rgb);
         } else if (a == "--out") {
             if (!value(args.OutputFolder)) return false;
         } else if (a == "--trim") {
@@ -165,7 +212,11 @@ bool ParseBatchArguments(const std::vector<std::string>& argv, TBatchArguments& 
             args.Files.push_back(a);
         }
     }
-    if (!args.Help && args.Files.empty()) {
+    if (args.Quiet && args.Verbose) {
+        error = "--quiet and --verbose exclude each other";
+        return false;
+    }
+    if (!args.Help && !args.Version && !args.ListProfiles && args.Files.empty()) {
         error = "no files given";
         return false;
     }

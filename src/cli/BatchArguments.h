@@ -1,5 +1,6 @@
 #pragma once
 // The command line of quorvia-batch.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@ namespace quorvia::cli {
 
 struct TBatchArguments {
     std::optional<int> Profile;        // --profile CODE
+    std::string ProfileName;           // --profile NAME (a unique part of a profile's name)
     std::string OutputFolder;          // --out DIR (this run only)
     double TrimStart = 0;              // --trim START,DURATION (seconds)
     double TrimDuration = 0;
@@ -16,10 +18,17 @@ struct TBatchArguments {
     std::optional<int> Brightness, Contrast, Saturation, Exposure;
     std::string Text;                  // --text TEXT
     int TextPos[2] = {0, 0};           // --text-pos X%,Y%
+    std::string TextFont;              // --text-font FAMILY
+    std::optional<int> TextSize;       // --text-size POINTS
+    std::optional<uint32_t> TextColor; // --text-color RRGGBB
     std::string Image;                 // --image FILE.bmp
     int ImagePos[2] = {0, 0};          // --image-pos X%,Y%
     int Parallel = 1;                  // --parallel N
     bool Help = false;
+    bool Version = false;              // --version
+    bool ListProfiles = false;         // --list-profiles
+    bool Quiet = false;                // --quiet: errors and the summary only
+    bool Verbose = false;              // --verbose: the libraries' log at verbose level
     std::vector<std::string> Files;
 };
 

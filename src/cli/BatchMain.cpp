@@ -1,6 +1,7 @@
 // quorvia-batch: converts files with an output profile, as the desktop
 // program's Start does, on the terminal. See BatchUsage() for the options.
 #include <QGuiApplication>
+#include <QtGlobal>
 
 #include <unistd.h>
 
@@ -17,6 +18,12 @@
 #include "app/IniFile.h"
 #include "app/Paths.h"
 #include "cli/BatchArguments.h"
+#include "cli/BatchChecks.h"
+#include "cli/CliMessages.h"
+#include "cli/LogFolding.h"
+#include "cli/ProfileListing.h"
+#include "cli/StatusBoard.h"
+#include "cli/VersionText.h"
 #include "cli/BatchTerminal.h"
 #include "cli/RunCommands.h"
 #include "engine/FFmpegVCL.h"
@@ -44,8 +51,8 @@ class TSettingsCopy {
 public:
     explicit TSettingsCopy(const std::string& original)
     {
-        char name[] = "/tmp/quorvia-batch-XXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = (fs::temp_directory_path() / "quorvia-batch-XXXXXX").string();
+        const int fd = mkstemp(name.data());
         if (fd < 0) throw std::runtime_error("cannot create a temporary settings file");
         close(fd);
         path_ = name;
@@ -89,6 +96,9 @@ void ApplyToJobs(const TBatchArguments& args, TJobList& list)
         auto pixels = [](int size, int percent) { return static_cast<int32_t>(size * (percent / 100.0)); };
         if (!args.Text.empty()) {
             job.WaterText = args.Text;
+            if (!args.TextFont.empty()) job.WaterFont.Name = args.TextFont;
+            if (args.TextSize) job.WaterFont.Size = *args.TextSize;
+            if (args.TextColor) job.WaterFont.Color = *args.TextColor;
             job.WaterTextHorz = args.TextPos[0];
             job.WaterTextVert = args.TextPos[1];
             job.WaterTextX = pixels(video.Width, args.TextPos[0]);
@@ -104,45 +114,83 @@ void ApplyToJobs(const TBatchArguments& args, TJobList& list)
     }
 }
 
+// Errors always; warnings once each unless quiet; the rest when verbose.
+TLogFolding& Folding()
+{
+    static TLogFolding folding([](const std::string& line) { TStatusBoard::Stderr().Message(line); });
+    return folding;
+}
+
+void Say(const std::string& line) { TStatusBoard::Stderr().Message(line); }
+
+int Fail(int status, const std::string& message)
+{
+    Say("quorvia-batch: " + message);
+    return status;
+}
+
+// How long the job's output can be: the source's duration from the trim start.
+int64_t TrimmedLength(const TlvFilesRecord& job)
+{
+    TCustomAVProbe probe;
+    TFileStreamInfo info;
+    if (!probe.LoadFile(job.SourceFile) || !probe.GetFileStreamInfo(info) || info.Duration <= 0) return 0;
+    const int64_t rest = info.Duration - job.TrimStart;
+    return rest > 0 ? rest : 0;
+}
+
 int Run(const TBatchArguments& args)
 {
+    std::string problem;
+    const std::string outFolder = args.OutputFolder.empty() ? "" : fs::absolute(args.OutputFolder).string();
+    if (!outFolder.empty() && !CheckOutputFolder(outFolder, problem)) return Fail(2, problem);
+    if (!args.Image.empty() && !CheckWatermarkImage(args.Image, problem)) return Fail(2, problem);
+
     TSettingsCopy copy(DefaultSettingsFile());
     TFormatProfileStore store(DefaultFormatFile(), copy.Path());
     TIniFile& settings = store.SettingsIni();
     const TIniFile& format = store.FormatIni();
 
-    const int code = args.Profile ? *args.Profile : ReadFormatCode(settings);
-    if (!format.SectionExists(ProfileSection(code))) {
-        std::fprintf(stderr, "quorvia-batch: no profile %d in %s\n", code, format.FileName().c_str());
-        return 2;
+    if (args.ListProfiles) {
+        PrintProfiles(store, stdout);
+        return 0;
     }
+    std::optional<int> chosen = args.Profile;
+    if (!args.ProfileName.empty() && !(chosen = ProfileByName(args.ProfileName, problem))) return Fail(2, problem);
+    const int code = chosen ? *chosen : ReadFormatCode(settings);
+    if (!format.SectionExists(ProfileSection(code)))
+        return Fail(2, "no profile " + std::to_string(code) + " in " + format.FileName());
     settings.WriteInteger(kSettingsSection, kFormatCodeKey, code);
     if (ProfileNeverSetUp(store, code)) StoreDefaultChoices(store, code);
     if (!args.Zoom.empty()) store.WritePara(code, "paraZoom", args.Zoom);
-    if (!args.OutputFolder.empty())
-        settings.WriteString(kSettingsSection, "OutPutDir", fs::absolute(args.OutputFolder).string());
+    if (!outFolder.empty()) settings.WriteString(kSettingsSection, "OutPutDir", outFolder);
+    // The INI's folder: one that cannot be created falls back to the default
+    // as in the desktop program, but one that exists unwritable would fail
+    // every file alike.
+    if (!CheckExistingFolderWritable(settings.ReadString(kSettingsSection, "OutPutDir", DefaultOutputFolder()), problem))
+        return Fail(2, problem);
 
     TFFmpegVCL engine;
     TJobList list;
-    TTerminalPrompts prompts;
+    TTerminalPrompts prompts([&args](const std::string& line) {
+        if (!args.Quiet) Folding().Show(line);
+    });
     std::vector<std::string> files;
     for (const std::string& f : args.Files) files.push_back(fs::absolute(f).lexically_normal().string());
     const TAddFilesResult added = AddFiles(list, engine, files, settings, format, prompts);
-    if (!added.LibrariesLoaded) {
-        std::fprintf(stderr, "quorvia-batch: %s\n", engine.LastErrMsg().c_str());
-        return 1;
-    }
+    if (!added.LibrariesLoaded) return Fail(1, engine.LastErrMsg());
     // Files that could not be added stay in the summary as jobs not converted.
     std::vector<TJobOutcome> skipped;
     for (const TSkippedFile& s : added.Skipped) {
         skipped.push_back(SkippedOutcome(s.Path, s.Reason, s.Detail));
-        std::fprintf(stderr, "skipped %s: %s\n", s.Path.c_str(), skipped.back().Error.c_str());
+        if (!args.Quiet) Say("skipped " + s.Path + ": " + skipped.back().Error);
     }
     if (list.Count() == 0) {
-        std::fprintf(stderr, "quorvia-batch: nothing to convert\n");
+        Fail(1, "nothing to convert");
         if (!skipped.empty()) PrintSummary(skipped);
         return 1;
     }
+    if (StopSignalled()) return 130;
     ApplyToJobs(args, list);
 
     auto dispatcher = std::make_shared<TCallQueueDispatcher>();
@@ -153,12 +201,14 @@ int Run(const TBatchArguments& args)
 
     std::vector<TJobOutcome> jobs;
     size_t nextToStart = 0;
+    bool stopping = false;
+    TStatusBoard& board = TStatusBoard::Stderr();
+    auto counter = [&](int task) { return "[" + std::to_string(task + 1) + "/" + std::to_string(jobs.size()) + "]"; };
     driver.SetOnProgress([&](int, const TProgressInfo& p) {
         if (p.TaskIndex < 0 || static_cast<size_t>(p.TaskIndex) >= jobs.size()) return;
         TJobOutcome& job = jobs[static_cast<size_t>(p.TaskIndex)];
-        job.Done = p.Time;
-        if (p.TotalDuration > 0) job.Duration = p.TotalDuration;
-        std::fprintf(stderr, "%s\n", ProgressLine(job, view.Texts().Progress, view.Percent()).c_str());
+        TakeProgress(job, p.Time, p.TotalDuration);
+        if (!args.Quiet) board.Update(p.TaskIndex, ProgressLine(job, counter(p.TaskIndex)));
     });
     driver.SetOnTaskEnd([&](int, const TTerminateInfo& t) {
         if (t.TaskIndex < 0 || static_cast<size_t>(t.TaskIndex) >= jobs.size()) return;
@@ -166,48 +216,87 @@ int Run(const TBatchArguments& args)
         job.Ended = true;
         job.Finished = t.Finished && !t.Exception;
         job.Error = t.ExceptionMsg;
+        if (job.Error.find("does not contain any stream") != std::string::npos) {
+            const std::string why = EmptyStreamReason(store, code, job.Source);
+            if (!why.empty()) job.Error += ": " + why;
+        }
+        if (job.Started == Clock::time_point{}) {
+            // A stop ends the tasks that never ran too; they stay "not started".
+            // Otherwise the end overtook the one that let this task start.
+            if (stopping && !t.Finished && !t.Exception) {
+                job.Ended = true;
+                return;
+            }
+            job.Started = Clock::now();
+        }
         job.Seconds = std::chrono::duration<double>(Clock::now() - job.Started).count();
-        std::fprintf(stderr, "[%d/%zu] %s: %s\n", t.TaskIndex + 1, jobs.size(), job.Source.c_str(),
-                     job.Finished ? "done" : job.Error.empty() ? "stopped" : job.Error.c_str());
+        const std::string line = counter(t.TaskIndex) + " " + job.Source + ": " +
+                                 (job.Finished ? "done" : job.Error.empty() ? "stopped" : job.Error);
+        if (!args.Quiet || (!job.Finished && !job.Error.empty())) board.Finish(t.TaskIndex, line);
         // The engine starts the next job of the list in its place.
-        if (nextToStart < jobs.size()) jobs[nextToStart++].Started = Clock::now();
+        while (nextToStart < jobs.size() && !stopping && jobs[nextToStart].Started != Clock::time_point{}) ++nextToStart;
+        if (nextToStart < jobs.size() && !stopping) jobs[nextToStart++].Started = Clock::now();
     });
     driver.SetOnHookError([](int task, const std::string& message) {
-        std::fprintf(stderr, "job %d: %s\n", task + 1, message.c_str());
+        Say("job " + std::to_string(task + 1) + ": " + message);
     });
 
     try {
         if (!driver.Start(args.Parallel)) return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quorvia-batch: %s\n", e.what());
-        return 1;
+        return Fail(1, e.what());
     }
     const auto started = Clock::now();
     for (size_t k = 0; k < driver.Outputs().size(); ++k) {
         TJobOutcome job;
         job.Source = list.Row(driver.JobMap()[k]).Caption;
         job.Output = driver.Outputs()[k];
-        job.Started = started;
+        job.Length = TrimmedLength(list.Record(driver.JobMap()[k]));
+        if (k < static_cast<size_t>(args.Parallel)) job.Started = started;
         jobs.push_back(job);
     }
     nextToStart = std::min(jobs.size(), static_cast<size_t>(args.Parallel));
 
-    const bool stopped = ServeRunCommands({[&] { driver.Pause(); }, [&] { driver.Resume(); }, [&] { driver.Cancel(); }},
-                                          [&] { return !driver.Running(); },
-                                          [&] {
-                                              dispatcher->RunUntil([&] { return !driver.Running(); },
-                                                                   std::chrono::milliseconds(100));
-                                          });
+    const bool stopped = ServeRunCommands(
+        {[&] {
+             driver.Pause();
+             Say(msg::Paused);
+         },
+         [&] {
+             driver.Resume();
+             Say(msg::Resumed);
+         },
+         [&] {
+             // No job starts after a stop, whatever order the ends arrive in.
+             stopping = true;
+             if (!args.Quiet) Say(msg::Stopping);
+             driver.Cancel();
+         }},
+        [&] { return !driver.Running(); },
+        [&] { dispatcher->RunUntil([&] { return !driver.Running(); }, std::chrono::milliseconds(100)); });
+    board.Clear();
+    if (!args.Quiet)
+        for (const std::string& line : Folding().RepeatLines()) Say(line);
     jobs.insert(jobs.end(), skipped.begin(), skipped.end());
     const int failed = PrintSummary(jobs);
     if (stopped) return 130;
     return failed ? 1 : 0;
 }
 
+// Qt's complaint about a missing runtime folder means nothing to a program
+// without windows.
+void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (text.contains(QLatin1String("XDG_RUNTIME_DIR"))) return;
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    Say(text.toStdString());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    InstallStopSignals();
     TBatchArguments args;
     std::string error;
     if (!ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc), args, error)) {
@@ -218,19 +307,23 @@ int main(int argc, char** argv)
         std::printf("%s", BatchUsage());
         return 0;
     }
+    if (args.Version) {
+        cli::PrintVersion("quorvia-batch");
+        return 0;
+    }
+    qInstallMessageHandler(QtMessages);
     // Text watermarks are drawn with Qt's fonts; no window is ever shown.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     try {
         // The progress lines say the rest; the engine's own reports would interleave.
-        FFLogger().SetOnLog([](const void*, uint32_t, TLogLevel level, const std::string& msg) {
-            if (level > llWarning) return;
-            std::fprintf(stderr, "%s%s", msg.c_str(), !msg.empty() && msg.back() == '\n' ? "" : "\n");
+        FFLogger().SetOnLog([&args](const void*, uint32_t, TLogLevel level, const std::string& text) {
+            if (level <= llError || (level == llWarning && !args.Quiet)) Folding().Show(text);
+            else if (level > llWarning && args.Verbose) Say(text);
         });
-        ApplyLogLevelOption("warning");
+        ApplyLogLevelOption(args.Quiet ? "error" : args.Verbose ? "verbose" : "warning");
         return Run(args);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quorvia-batch: %s\n", e.what());
-        return 1;
+        return Fail(1, e.what());
     }
 }

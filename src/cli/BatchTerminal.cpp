@@ -1,18 +1,25 @@
 #include "cli/BatchTerminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 namespace quorvia::cli {
 
+void TTerminalPrompts::Print(const std::string& line)
+{
+    if (print_) print_(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 void TTerminalPrompts::Warning(const std::string& caption, const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    Print(caption + ": " + text);
 }
 
 bool TTerminalPrompts::Question(const std::string& caption, const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s Yes\n", caption.c_str(), text.c_str());
+    Print(caption + ": " + text + " Yes");
     return true;
 }
 
@@ -31,11 +38,24 @@ std::string FileName(const std::string& path) { return std::filesystem::path(pat
 
 }  // namespace
 
-std::string ProgressLine(const TJobOutcome& job, const std::string& counter, int percent)
+void TakeProgress(TJobOutcome& job, int64_t time, int64_t totalDuration)
+{
+    // A trim that runs past the source's end reports the asked length.
+    if (totalDuration > 0) job.Duration = job.Length > 0 ? std::min(totalDuration, job.Length) : totalDuration;
+    job.Done = std::max(job.Done, time);
+    if (job.Duration > 0 && job.Done > 0) {
+        const int64_t percent = job.Done >= job.Duration ? 100 : job.Done * 100 / job.Duration;
+        job.Percent = std::max(job.Percent, static_cast<int>(percent));
+    }
+}
+
+std::string ProgressLine(const TJobOutcome& job, const std::string& counter)
 {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - job.Started).count();
-    std::string line = counter + " " + FileName(job.Source) + "  " + std::to_string(percent) + "%";
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%3d%%", job.Percent);
+    std::string line = counter + " " + FileName(job.Source) + "  " + percent;
     if (elapsed > 0 && job.Done > 0) {
         const double speed = static_cast<double>(job.Done) / 1e6 / elapsed;
         char text[64];
@@ -57,25 +77,27 @@ TJobOutcome SkippedOutcome(const std::string& path, TSkipReason reason, const st
     return job;
 }
 
-int PrintSummary(const std::vector<TJobOutcome>& jobs)
+int PrintSummary(const std::vector<TJobOutcome>& jobs, std::FILE* out)
 {
     int failed = 0;
-    std::fprintf(stderr, "\n%-4s %-10s %8s  %-32s %s\n", "job", "result", "seconds", "source", "output");
+    std::fprintf(out, "\n%-4s %-10s %8s  %-32s %s\n", "job", "result", "seconds", "source", "output");
     for (size_t k = 0; k < jobs.size(); ++k) {
         const TJobOutcome& j = jobs[k];
         const char* result = j.Skipped    ? "skipped"
                              : j.Finished ? "done"
+                             : j.Started == std::chrono::steady_clock::time_point{} ? "not started"
                              : !j.Ended   ? "not run"
                              : j.Error.empty() ? "stopped"
                                                : "failed";
         if (!j.Finished) ++failed;
         char seconds[32] = "";
-        if (!j.Skipped) std::snprintf(seconds, sizeof seconds, "%.1f", j.Seconds);
-        std::fprintf(stderr, "%-4zu %-10s %8s  %-32s %s\n", k + 1, result, seconds, FileName(j.Source).c_str(),
-                     j.Output.c_str());
-        if (!j.Error.empty()) std::fprintf(stderr, "     %s\n", j.Error.c_str());
+        const bool started = j.Started != std::chrono::steady_clock::time_point{};
+        if (!j.Skipped && started) std::snprintf(seconds, sizeof seconds, "%.1f", j.Seconds);
+        std::fprintf(out, "%-4zu %-11s %8s  %-32s %s\n", k + 1, result, seconds, FileName(j.Source).c_str(),
+                     started ? j.Output.c_str() : "");
+        if (!j.Error.empty()) std::fprintf(out, "     %s\n", j.Error.c_str());
     }
-    std::fprintf(stderr, "%zu converted, %d not\n", jobs.size() - static_cast<size_t>(failed), failed);
+    std::fprintf(out, "%zu converted, %d not\n", jobs.size() - static_cast<size_t>(failed), failed);
     return failed;
 }
 

@@ -3,7 +3,9 @@
 // stderr, the message boxes answered without asking, and the per-job results
 // for the summary table.
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,14 @@ namespace quorvia::cli {
 // the question offers: the default frame size).
 class TTerminalPrompts : public IJobPrompts {
 public:
+    // Lines go to `print` (by default straight to stderr).
+    explicit TTerminalPrompts(std::function<void(const std::string&)> print = {}) : print_(std::move(print)) {}
     void Warning(const std::string& caption, const std::string& text) override;
     bool Question(const std::string& caption, const std::string& text) override;
+
+private:
+    void Print(const std::string& line);
+    std::function<void(const std::string&)> print_;
 };
 
 // The run's view: nothing to show or close; the lines come from Report.
@@ -50,8 +58,10 @@ struct TJobOutcome {
     std::string Source;
     std::string Output;
     int64_t Duration = 0;   // microseconds, from the progress reports
+    int64_t Length = 0;     // microseconds the trimmed source gives at most; 0 unknown
     int64_t Done = 0;       // microseconds converted so far
-    std::chrono::steady_clock::time_point Started{};
+    int Percent = 0;        // shown so far; never goes back
+    std::chrono::steady_clock::time_point Started{};  // epoch: not started
     double Seconds = 0;     // wall time until its end
     bool Ended = false;
     bool Finished = false;
@@ -63,11 +73,16 @@ struct TJobOutcome {
 // A file that could not be added, as a job of the summary that was not converted.
 TJobOutcome SkippedOutcome(const std::string& path, TSkipReason reason, const std::string& detail);
 
-// "[2/3] clip.mp4  42%  speed 3.1x  left 0:12" for one progress report.
-std::string ProgressLine(const TJobOutcome& job, const std::string& counter, int percent);
+// Takes a progress report into the job: time done, length, and the
+// percentage, which never goes back within a job.
+void TakeProgress(TJobOutcome& job, int64_t time, int64_t totalDuration);
 
-// The summary table, skipped files with their reason included; the number
-// of jobs that were not converted.
-int PrintSummary(const std::vector<TJobOutcome>& jobs);
+// "[2/3] clip.mp4  42%  speed 3.1x  left 0:12" for the job's last report.
+std::string ProgressLine(const TJobOutcome& job, const std::string& counter);
+
+// The summary table on `out`, skipped files with their reason included;
+// jobs that never started are "not started" without an output. Returns the
+// number of jobs that were not converted.
+int PrintSummary(const std::vector<TJobOutcome>& jobs, std::FILE* out = stdout);
 
 }  // namespace quorvia::cli

@@ -1,18 +1,23 @@
 // quorvia-engine: runs one engine task from the command line.
 //
 //   quorvia-engine [-I "input option text"] INPUT... [-O "output option text"] OUTPUT
-//                  [--hook] [--join] [--loglevel LEVEL]
-//   quorvia-engine --info FILE
+//                  [--hook] [--join] [--loglevel LEVEL] [--preview]
+//   quorvia-engine --info [--json] FILE...
+//
+// --preview shows the task's pictures in the engine's preview window.
 //
 // Option texts are ExtOptions lines ("name=value", one per line) applied
 // through the option records. One input runs as a task of the engine
 // component on its worker thread; several inputs (joined with --join) run as
-// one engine task of their own. Progress goes to stderr, one line per report.
+// one engine task of their own. Progress goes to stderr: one line updated in
+// place on a terminal, one line per report elsewhere.
 // While it runs, standard input takes "p" (pause), "r" (resume) and "q"
 // (stop, as Ctrl-C). Exit status 0 only when the task finished without
 // error, 1 on failure, 130 when stopped (the output is then complete but
 // shorter).
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +29,13 @@
 #include <vector>
 
 #include "app/BgrPicture.h"
+#include "cli/CliMessages.h"
+#include "cli/EngineUsage.h"
+#include "cli/LogFolding.h"
+#include "cli/ProbeJson.h"
 #include "cli/RunCommands.h"
+#include "cli/StatusBoard.h"
+#include "cli/VersionText.h"
 #include "engine/task/CustomFFmpeg.h"
 #include "engine/FFmpegVCL.h"
 #include "media/Loader.h"
@@ -32,6 +43,13 @@
 #include "engine/OptionRecords.h"
 #include "engine/options/OptionText.h"
 #include "probe/AVProbe.h"
+#include "ui/FormPreviewer.h"
+#include "ui/QtDispatcher.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -45,20 +63,31 @@ struct TArguments {
     std::vector<Input> Inputs;
     std::string Output;
     std::string OutputOptions;
-    std::string InfoFile;
+    std::vector<std::string> InfoFiles;
     std::string LogLevel = "warning";
     bool Info = false;
+    bool Json = false;
+    bool Help = false;
+    bool Version = false;
+    bool Quiet = false;    // errors only
+    bool Verbose = false;  // the libraries' log at verbose level
     bool Hook = false;
     bool Join = false;
+    bool Preview = false;
 };
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: quorvia-engine [-I \"input options\"] INPUT... [-O \"output options\"] OUTPUT\n"
-                 "                      [--hook] [--join] [--loglevel LEVEL]\n"
-                 "       quorvia-engine --info FILE\n");
+    std::fprintf(stderr, "%s", cli::EngineUsage());
     return 2;
+}
+
+cli::TStatusBoard& Board() { return cli::TStatusBoard::Stderr(); }
+
+cli::TLogFolding& Folding()
+{
+    static cli::TLogFolding folding([](const std::string& line) { Board().Message(line); });
+    return folding;
 }
 
 bool ParseArguments(int argc, char** argv, TArguments& args)
@@ -79,9 +108,22 @@ bool ParseArguments(int argc, char** argv, TArguments& args)
             if (!next(args.OutputOptions)) return false;
         } else if (a == "--info") {
             args.Info = true;
-            if (!next(args.InfoFile)) return false;
+        } else if (a == "--json") {
+            args.Json = true;
+        } else if (a == "--help" || a == "-h") {
+            args.Help = true;
+        } else if (a == "--version") {
+            args.Version = true;
+        } else if (a == "--quiet" || a == "-q") {
+            args.Quiet = true;
+            args.LogLevel = "error";
+        } else if (a == "--verbose" || a == "-v") {
+            args.Verbose = true;
+            args.LogLevel = "verbose";
         } else if (a == "--hook") {
             args.Hook = true;
+        } else if (a == "--preview") {
+            args.Preview = true;
         } else if (a == "--join") {
             args.Join = true;
         } else if (a == "--loglevel") {
@@ -94,24 +136,52 @@ bool ParseArguments(int argc, char** argv, TArguments& args)
             pendingInput.clear();
         }
     }
-    if (args.Info) return names.empty();
+    if (args.Help || args.Version) return true;
+    if (args.Json && !args.Info) return false;
+    if (args.Info) {
+        args.InfoFiles = names;
+        return !names.empty();
+    }
     if (names.size() < 2) return false;
     args.Output = names.back();
     for (size_t k = 0; k + 1 < names.size(); ++k) args.Inputs.push_back({names[k], inputTexts[k]});
     return true;
 }
 
-int ShowInfo(const std::string& file)
+// The preview window's calls arrive through the event loop while the run goes on.
+void PumpWindowEvents()
 {
-    TCustomAVProbe probe;
-    if (!probe.LoadFile(file)) {
-        std::fprintf(stderr, "%s\n", probe.LastErrMsg().c_str());
-        return 1;
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Every file in turn; 1 when any could not be read. As JSON, an array with
+// one object per file (an "error" member for a file that failed).
+int ShowInfo(const std::vector<std::string>& files, bool json)
+{
+    int status = 0;
+    if (json) std::printf("[");
+    for (size_t k = 0; k < files.size(); ++k) {
+        TCustomAVProbe probe;
+        const bool loaded = probe.LoadFile(files[k]);
+        if (!loaded) {
+            status = 1;
+            std::fprintf(stderr, "%s\n", probe.LastErrMsg().c_str());
+        }
+        if (json) {
+            std::printf("%s%s", k ? ",\n " : "",
+                        loaded ? cli::ProbeJson(probe).c_str() : cli::ProbeErrorJson(files[k], probe.LastErrMsg()).c_str());
+            continue;
+        }
+        if (!loaded) continue;
+        std::string text = probe.GetInfoText();
+        for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
+        if (files.size() > 1) std::printf("%s==> %s <==\n", k ? "\n" : "", files[k].c_str());
+        std::printf("%s\n", text.c_str());
     }
-    std::string text = probe.GetInfoText();
-    for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
-    std::printf("%s\n", text.c_str());
-    return 0;
+    if (json) std::printf("]\n");
+    return status;
 }
 
 // Reads and writes every byte of the picture (a runtime key keeps the
@@ -138,13 +208,43 @@ void TouchEveryPixel(THookInfo& info, uint8_t key)
     info.Update = true;
 }
 
+bool g_quiet = false;
+
+// One task's progress: the percentage never goes back.
 void PrintProgress(const TProgressInfo& p)
 {
-    std::fprintf(stderr, "frame=%5d fps=%3d q=%3.1f size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s",
-                 p.FrameNumber, p.FPS, static_cast<double>(p.Quality), static_cast<double>(p.TotalSize) / 1024.0,
-                 static_cast<double>(p.Time) / 1000000.0, static_cast<double>(p.BitRate));
-    if (p.TotalDuration > 0) std::fprintf(stderr, " %3d%%", static_cast<int>(p.Time * 100 / p.TotalDuration));
-    std::fprintf(stderr, "\n");
+    static int shown = 0;
+    if (g_quiet) return;
+    char line[256];
+    int n = std::snprintf(line, sizeof line, "frame=%5d fps=%3d q=%3.1f size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s",
+                          p.FrameNumber, p.FPS, static_cast<double>(p.Quality),
+                          static_cast<double>(p.TotalSize) / 1024.0, static_cast<double>(p.Time) / 1000000.0,
+                          static_cast<double>(p.BitRate));
+    if (p.TotalDuration > 0 && n > 0 && static_cast<size_t>(n) < sizeof line) {
+        const int64_t percent = p.Time >= p.TotalDuration ? 100 : std::max<int64_t>(0, p.Time * 100 / p.TotalDuration);
+        shown = std::max(shown, static_cast<int>(percent));
+        std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %3d%%", shown);
+    }
+    Board().Update(0, line);
+}
+
+// The last progress line stays on the screen above what follows.
+void EndProgress()
+{
+    Board().Clear();
+}
+
+cli::TRunCommands Commands(std::function<void()> pause, std::function<void()> resume, std::function<void()> stop)
+{
+    return {[pause] {
+                pause();
+                Board().Message(cli::msg::Paused);
+            },
+            [resume] {
+                resume();
+                Board().Message(cli::msg::Resumed);
+            },
+            std::move(stop)};
 }
 
 // The record applies these fields after its option text and always, so
@@ -224,6 +324,11 @@ int ConvertWithComponent(const TArguments& args)
 {
     TFFmpegVCL component;
     component.SetTriggerEventInMainThread(false);  // printing needs no particular thread
+    if (args.Preview) {
+        ui::InstallPreviewWindows();
+        component.SetDispatcher(std::make_shared<ui::TQtDispatcher>());
+        component.SetPreview(true);
+    }
     TInputOptions input;
     InitInputOptions(input);
     input.FileName = args.Inputs[0].Name;
@@ -248,10 +353,14 @@ int ConvertWithComponent(const TArguments& args)
         end.Set(t.TaskIndex >= 0 ? &t : nullptr);
     });
     component.StartTask(1);
-    cli::ServeRunCommands({[&] { component.Pause(); }, [&] { component.Resume(); },
-                           [&] { component.Stop(false); }},
-                          [&] { return end.IsDone(); }, [&] { end.Wait(); });
+    cli::ServeRunCommands(Commands([&] { component.Pause(); }, [&] { component.Resume(); },
+                                   [&] { component.Stop(false); }),
+                          [&] { return end.IsDone(); }, [&] {
+                              if (args.Preview) PumpWindowEvents();
+                              else end.Wait();
+                          });
     component.WaitForDeliveries();
+    EndProgress();
     return ExitStatus(end.Result.Finished, end.Result.Exception, end.Result.ExceptionMsg);
 }
 
@@ -286,9 +395,10 @@ int ConvertInputs(const TArguments& args)
     TRunEnd end;
     control.OnTerminate = [&end](TCustomFFmpeg&) { end.Set(nullptr); };
     task.Start(true);
-    cli::ServeRunCommands({[&] { task.Pause(); }, [&] { task.Resume(); }, [&] { task.Stop(false); }},
+    cli::ServeRunCommands(Commands([&] { task.Pause(); }, [&] { task.Resume(); }, [&] { task.Stop(false); }),
                           [&] { return end.IsDone(); }, [&] { end.Wait(); });
     task.Stop(true);  // joins the worker
+    EndProgress();
     return ExitStatus(control.Finished, control.ErrorOccurred, control.ExceptionMsg);
 }
 
@@ -301,19 +411,35 @@ int Convert(const TArguments& args)
 
 int main(int argc, char** argv)
 {
+    cli::InstallStopSignals();
     TArguments args;
     if (!ParseArguments(argc, argv, args)) return Usage();
+    if (args.Help) {
+        std::printf("%s", cli::EngineUsage());
+        return 0;
+    }
+    if (args.Version) {
+        cli::PrintVersion("quorvia-engine");
+        return 0;
+    }
+    g_quiet = args.Quiet;
+    std::unique_ptr<QApplication> app;
+    if (args.Preview) app = std::make_unique<QApplication>(argc, argv);
     try {
-        FFLogger().SetOnLog([](const void*, uint32_t, TLogLevel, const std::string& msg) {
-            std::fprintf(stderr, "%s%s", msg.c_str(), !msg.empty() && msg.back() == '\n' ? "" : "\n");
+        // Warnings that repeat (for every packet, every stream) are shown once.
+        FFLogger().SetOnLog([](const void*, uint32_t, TLogLevel level, const std::string& text) {
+            if (level == llWarning) Folding().Show(text);
+            else Board().Message(text);
         });
         ApplyLogLevelOption(args.LogLevel);
         if (!FFLoader().Load(EngineLibraries())) {
             std::fprintf(stderr, "%s\n", FFLoader().LastError().c_str());
             return 1;
         }
-        if (args.Info) return ShowInfo(args.InfoFile);
-        return Convert(args);
+        if (args.Info) return ShowInfo(args.InfoFiles, args.Json);
+        const int status = Convert(args);
+        for (const std::string& line : Folding().RepeatLines()) Board().Message(line);
+        return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

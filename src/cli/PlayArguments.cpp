@@ -43,6 +43,7 @@ const char* PlayUsage()
            "  --stats          print at exit: pictures shown, pictures dropped, and the largest\n"
            "                   and mean distance in milliseconds between the video clock and the\n"
            "                   audio clock when a picture was shown\n"
+           "  --version        the program's version\n"
            "  --help           this text\n"
            "\n"
            "Keys: Space pause/resume, Left/Right seek -10/+10 s, Up/Down seek +60/-60 s,\n"
@@ -67,6 +68,8 @@ bool ParsePlayArguments(const std::vector<std::string>& argv, TPlayArguments& ar
         std::string v;
         if (a == "--help" || a == "-h") {
             args.Help = true;
+        } else if (a == "--version") {
+            args.Version = true;
         } else if (a == "--start") {
             if (!value(v)) return false;
             if (!Number(v, args.Start) || args.Start < 0) {
@@ -113,7 +116,7 @@ bool ParsePlayArguments(const std::vector<std::string>& argv, TPlayArguments& ar
             return false;
         }
     }
-    if (!args.Help && args.File.empty()) {
+    if (!args.Help && !args.Version && args.File.empty()) {
         error = "no file given";
         return false;
     }

@@ -16,6 +16,7 @@ struct TPlayArguments {
     bool ExitAtEnd = false;
     bool Stats = false;
     bool Help = false;
+    bool Version = false;   // --version
     std::string File;
 };
 

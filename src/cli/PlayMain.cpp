@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/PlayArguments.h"
+#include "cli/VersionText.h"
 #include "player/FFPlayer.h"
 #include "ui/FrameSinkWidget.h"
 #include "ui/QtDispatcher.h"
@@ -64,6 +65,10 @@ int main(int argc, char** argv)
     }
     if (args.Help) {
         std::fputs(PlayUsage(), stdout);
+        return 0;
+    }
+    if (args.Version) {
+        PrintVersion("quorvia-play");
         return 0;
     }
 

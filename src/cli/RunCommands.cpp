@@ -12,8 +12,13 @@ namespace quorvia::cli {
 namespace {
 
 std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_signalled{false};
 
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+extern "C" void OnStopSignal(int)
+{
+    g_interrupted.store(true);
+    g_signalled.store(true);
+}
 
 // Trims blanks and a carriage return around a command line.
 std::string Trimmed(const std::string& line)
@@ -25,16 +30,19 @@ std::string Trimmed(const std::string& line)
 
 }  // namespace
 
+void InstallStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+bool StopSignalled() { return g_signalled.load(); }
+
 bool ServeRunCommands(const TRunCommands& commands, const std::function<bool()>& done,
                       const std::function<void()>& wait)
 {
-    g_interrupted = false;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {};
-    sigaction(SIGINT, &action, &previous);
-
     bool stopped = false;
     auto stop = [&] {
         if (stopped) return;
@@ -43,6 +51,7 @@ bool ServeRunCommands(const TRunCommands& commands, const std::function<bool()>&
     };
     bool inputOpen = true;
     std::string pending;
+    // A signal that came before the run began stops it at once.
     while (!done()) {
         if (g_interrupted.exchange(false)) stop();
         wait();
@@ -69,7 +78,6 @@ bool ServeRunCommands(const TRunCommands& commands, const std::function<bool()>&
             }
         }
     }
-    sigaction(SIGINT, &previous, nullptr);
     return stopped;
 }
 

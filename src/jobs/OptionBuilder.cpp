@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "jobs/H264Rate.h"
+#include "jobs/ModernEncoders.h"
 #include "jobs/NumberText.h"
 #include "jobs/OptionBuilderMessages.h"
 #include "jobs/ZoomGeometry.h"
@@ -90,6 +91,7 @@ void BuildAudioOnly(const TJobProfile& p, TOutputOptions& O, TInputOptions& I)
     ApplySampleRate(p.SampleRate, O);
     ApplyAudioBitRate(p.AudioBitRate, O);
     ApplyVolume(p.Volume, O);
+    ApplyModernAudioCodec(O);
     I.ExtOptions = "vn=1";
     O.DisableVideo = true;
     O.DisableSubtitle = true;
@@ -111,6 +113,8 @@ void ApplyVideoCodec(const std::string& v, const std::string& format, TOutputOpt
         else if (format == "ipod") O.VideoPreset = "libx264-ipod";
         else if (format == "ps3") O.VideoPreset = "libx264-ps3";
         else O.VideoPreset = "libx264-mp4";
+    } else {
+        ApplyModernVideoCodec(v, format, O);
     }
     // Container words ("mov", "3gp", "flv", ...) leave the codec to the container.
 }
@@ -243,6 +247,7 @@ void ApplyVideoJobAudio(const TJobProfile& p, TOutputOptions& O)
     ApplyVolume(p.Volume, O);
     ApplySampleRate(p.SampleRate, O);
     ApplyAudioBitRate(p.AudioBitRate, O);
+    ApplyModernAudioCodec(O);
 }
 
 }  // namespace

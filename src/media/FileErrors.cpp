@@ -33,8 +33,14 @@ std::string ReasonFor(int code)
     case AVERROR(EPROTONOSUPPORT):
     case AVERROR_PROTOCOL_NOT_FOUND: return msg::ErrUnsupportedProtocol;
     case AVERROR_PATCHWELCOME: return msg::ErrNotImplemented;
-    default: return StrFormat(msg::ErrNumber, code);
+    default: break;
     }
+    // Codes without a text of their own (no space left, permission denied,
+    // is a directory...) get the library's description; the bare number
+    // only when it has none.
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(code, text, sizeof text) == 0 && text[0]) return text;
+    return StrFormat(msg::ErrNumber, code);
 }
 
 }  // namespace

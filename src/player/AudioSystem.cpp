@@ -69,3 +69,9 @@ bool FallBackToDummyAudio()
 }
 
 }  // namespace quorvia
+
+namespace quorvia {
+
+void ReleaseSdlThreadState() { SDL_TLSCleanup(); }
+
+}  // namespace quorvia

@@ -18,4 +18,8 @@ void ReleaseAudioSystem();
 // Switches the subsystem to the dummy driver (no device could be opened).
 bool FallBackToDummyAudio();
 
+// Frees what SDL keeps per thread (its error text); called at the end of a
+// thread of ours that has called SDL.
+void ReleaseSdlThreadState();
+
 }  // namespace quorvia

@@ -10,6 +10,7 @@
 #include "media/Logger.h"
 #include "media/NameConversion.h"
 #include "media/TextFormat.h"
+#include "player/AudioSystem.h"
 #include "player/FFPlayer.h"
 #include "player/Playback.h"
 #include "player/PlayerMessages.h"
@@ -284,6 +285,7 @@ void DemuxThreadRun(TPlaybackState& s)
     }
     // The streams are closed by CloseStreams once every thread has stopped.
     while (!s.Abort.load()) Sleep(100);
+    ReleaseSdlThreadState();  // the audio device was opened from here
     int expected = -1;
     s.OpenResult.compare_exchange_strong(expected, -2);
 }

@@ -70,7 +70,8 @@ bool TCustomPlayer::Paused() const
 
 bool TCustomPlayer::AVLibLoaded() const { return FFLoader().Loaded(PlayerLibraries()); }
 
-bool TCustomPlayer::LoadAVLib(const std::string& /*folder*/)
+// The libraries are linked at build time: the folder names nothing to load.
+bool TCustomPlayer::LoadAVLib(const std::string&)
 {
     if (FFLoader().Load(PlayerLibraries())) return true;
     std::lock_guard<std::mutex> lock(errorLock_);
@@ -202,7 +203,11 @@ bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool s
     if (screen) screen->SetListener(this);
     playing_ = true;
     playFinished_.Reset();
-    playThread_ = std::thread([this] { PlayThreadRun(); });
+    {
+        // A handler on the event thread may stop the player at once.
+        std::lock_guard<std::mutex> lock(channelLock_);
+        playThread_ = std::thread([this] { PlayThreadRun(); });
+    }
     return true;
 }
 
@@ -223,9 +228,14 @@ void TCustomPlayer::Stop(bool wait)
 
 void TCustomPlayer::JoinThreads()
 {
-    if (playThread_.joinable()) {
+    std::thread play;
+    {
+        std::lock_guard<std::mutex> lock(channelLock_);
+        play = std::move(playThread_);
+    }
+    if (play.joinable()) {
         WaitPumping([this] { return IsSet(playFinished_); }, 10);
-        playThread_.join();
+        play.join();
     }
     JoinEventThreads(true);
 }
@@ -493,6 +503,7 @@ void TCustomPlayer::EventThreadRun(TEventChannel& channel)
             if (event->State == psStop) break;
         }
     }
+    ReleaseSdlThreadState();  // a handler may have opened a file from here
     channel.Done = true;
 }
 

@@ -21,7 +21,7 @@
 #include "app/BgrPicture.h"
 #include "app/Dispatcher.h"
 #include "media/BitmapConverter.h"
-#include "engine/task/ConvertThread.h"
+#include "app/ManualResetEvent.h"
 #include "player/EventRing.h"
 #include "player/FrameSink.h"
 #include "player/PlayEvents.h"
@@ -188,7 +188,7 @@ private:
     TManualResetEvent playFinished_{true};
 
     TPlayEventQueue playEvents_;
-    std::thread playThread_;
+    std::thread playThread_;  // channelLock_
     // One event ring and thread per playback. A handler may stop the player
     // or open another file: the thread delivering to it cannot be joined
     // then, so it is kept (retired) and joined once it has finished.
@@ -197,7 +197,7 @@ private:
         std::atomic<bool> Done{false};
         std::thread Thread;
     };
-    std::mutex channelLock_;  // events_ (the pointer), retired_
+    std::mutex channelLock_;  // events_ (the pointer), retired_, playThread_
     std::shared_ptr<TEventChannel> events_;
     std::vector<std::shared_ptr<TEventChannel>> retired_;
 

@@ -34,8 +34,7 @@
 #include "app/BgrPicture.h"
 #include "media/BitmapConverter.h"
 #include "media/LibraryPtr.h"
-#include "engine/options/OptionState.h"
-#include "engine/files/TaskFiles.h"
+#include "player/PlaybackOwners.h"
 #include "media/UnicodeIO.h"
 #include "player/PacketQueue.h"
 #include "player/PlayerTypes.h"
@@ -108,7 +107,7 @@ struct TPlaybackState {
     std::string FileName;
 
     // Written by the demux thread before OpenResult becomes 1, read-only after.
-    InputContextPtr Format;
+    DemuxerContextPtr Format;
     std::unique_ptr<TUnicodeIO> Io;
     int64_t StartTime = AV_NOPTS_VALUE;  // us
     int64_t Duration = -1;               // us
@@ -149,7 +148,7 @@ struct TPlaybackState {
     int64_t SeekRelative = 0;
 
     TPacketQueue AudioQueue, VideoQueue, SubtitleQueue;
-    CodecContextPtr AudioDecoder, VideoDecoder, SubtitleDecoder;
+    DecoderContextPtr AudioDecoder, VideoDecoder, SubtitleDecoder;
 
     std::thread DemuxThread, VideoThread, SubtitleThread, RefreshThread;
 
@@ -166,7 +165,7 @@ struct TPlaybackState {
     PacketPtr AudioPacket;  // being decoded
     bool AudioPacketPending = false;
     FramePtr AudioFrame;
-    SwrContextPtr Resampler;
+    ResamplerPtr Resampler;
     int ResamplerFormat = -1, ResamplerRate = 0, ResamplerChannels = 0;
     // Sample ring for the audio display.
     static constexpr int kSampleRing = 131072;
@@ -200,7 +199,7 @@ struct TPlaybackState {
 
     // Hook conversions (video thread).
     BitmapConverter HookConverter;
-    SwsContextPtr FromRgb;
+    ScalerContextPtr FromRgb;
 
     // Subpictures (4 entries), guarded by SubLock.
     static constexpr int kSubPictures = 4;

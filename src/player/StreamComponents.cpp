@@ -9,11 +9,11 @@ namespace quorvia::playback {
 
 namespace {
 
-CodecContextPtr OpenDecoder(TPlaybackState& s, AVStream* stream)
+DecoderContextPtr OpenDecoder(TPlaybackState& s, AVStream* stream)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return nullptr;
-    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    DecoderContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx || avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0) return nullptr;
     ctx->pkt_timebase = stream->time_base;
     ctx->workaround_bugs = s.Options.WorkaroundBugs;
@@ -35,7 +35,7 @@ CodecContextPtr OpenDecoder(TPlaybackState& s, AVStream* stream)
     return ctx;
 }
 
-void FreeDecoder(CodecContextPtr& ctx)
+void FreeDecoder(DecoderContextPtr& ctx)
 {
     std::lock_guard<std::mutex> lock(CodecLock());
     ctx.reset();
@@ -49,7 +49,7 @@ bool OpenComponent(TPlaybackState& s, int streamIndex)
     if (streamIndex < 0 || streamIndex >= static_cast<int>(fmt->nb_streams)) return false;
     AVStream* stream = fmt->streams[streamIndex];
     const AVMediaType type = stream->codecpar->codec_type;
-    CodecContextPtr decoder = OpenDecoder(s, stream);
+    DecoderContextPtr decoder = OpenDecoder(s, stream);
     if (!decoder) {
         FFLogger().Log(s.Player, llError, msg::player::CodecOpenFailed);
         return false;

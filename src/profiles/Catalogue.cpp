@@ -157,6 +157,14 @@ const std::vector<TCategoryInfo>& Categories()
           "WAV - Waveform Audio (*.wav)",
           "OGG Vorbis Audio Codec (*.ogg)",
           "AC-3 Audio Codec (*.ac3)"}},
+        {25, "Modern formats",
+         {"HEVC/H.265 Video (*.mp4)",
+          "HEVC/H.265 Video (*.mkv)",
+          "VP9 Video (*.webm)",
+          "AV1 Video (*.mkv)",
+          "AV1 Video (*.webm)",
+          "Opus Audio (*.opus)",
+          "FLAC Lossless Audio (*.flac)"}},
     };
     return categories;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The built-in profile catalogue: 25 categories of devices and containers
-// with 115 entries. A profile's code is category code x 100 + entry index;
+// The built-in profile catalogue: 26 categories of devices and containers
+// with 122 entries (category 25 holds the modern codecs). A profile's code is category code x 100 + entry index;
 // its settings live in section "formatInfo" + code of both INI files.
 #include <array>
 #include <optional>
@@ -10,10 +10,10 @@
 namespace quorvia {
 
 // The picker's name table has room for categories 0..50 and entries 0..50;
-// the program fills categories 0..24.
+// the program fills categories 0..25.
 inline constexpr int kCatalogueSize = 51;
-inline constexpr int kCategoryCount = 25;
-inline constexpr int kEntryCount = 115;
+inline constexpr int kCategoryCount = 26;
+inline constexpr int kEntryCount = 122;
 
 struct TCategoryInfo {
     int Code;

@@ -75,6 +75,10 @@ const std::vector<TVocabularyPair>& VideoEncoderTable()
         {"mjpeg", "mjpeg"},
         {"svq1", "svq1"},
         {"zlib", "zlib"},
+        // modern formats
+        {"h265", "libx265"},
+        {"vp9", "libvpx-vp9"},
+        {"av1", "libsvtav1"},
     };
     return table;
 }
@@ -100,6 +104,7 @@ const std::vector<TVocabularyPair>& AudioEncoderTable()
         {"adpcm_ima_wav", "adpcm_ima_wav"},
         {"wma1", "wmav1"},
         {"wma2", "wmav2"},
+        {"opus", "libopus"},
     };
     return table;
 }

@@ -29,14 +29,15 @@ enum TShape {
     shFilmStrip,     // strip of film
     shClapper,       // clapper board
     shNote,          // music note
+    shPlayBadge,     // play mark on a rounded badge
 };
 
-struct TIconSpec {
+struct TIconLook {
     TShape Shape;
     QRgb Colour;
 };
 
-constexpr TIconSpec kIcons[] = {
+constexpr TIconLook kIcons[] = {
     {shPlayerWheel, 0x6F7C8A},  // 0 Apple iPod
     {shPhone, 0x2F3A45},        // 1 Apple iPhone
     {shTv, 0x3B3F46},           // 2 Apple TV
@@ -62,6 +63,7 @@ constexpr TIconSpec kIcons[] = {
     {shFilmStrip, 0x6C3483},    // 22 Matroska Video - MKV
     {shClapper, 0x34495E},      // 23 General Video formates
     {shNote, 0x1E8449},         // 24 General Audio formates
+    {shPlayBadge, 0x117A65},    // 25 Modern formats
 };
 
 const QColor kScreen(0x9FD3F5);
@@ -80,10 +82,10 @@ void Screen(QPainter& p, const QRectF& r)
     p.drawRect(r);
 }
 
-void Draw(QPainter& p, const TIconSpec& spec)
+void Draw(QPainter& p, const TIconLook& look)
 {
-    const QColor c(spec.Colour);
-    switch (spec.Shape) {
+    const QColor c(look.Colour);
+    switch (look.Shape) {
     case shPlayerWheel:
         Body(p, QRectF(5.5, 1.5, 9, 17), c, 2);
         Screen(p, QRectF(7, 3, 6, 5));
@@ -253,6 +255,18 @@ void Draw(QPainter& p, const TIconSpec& spec)
             p.drawPath(beam);
         }
         break;
+    case shPlayBadge: {
+        Body(p, QRectF(1.5, 2.5, 17, 15), c, 4);
+        QPainterPath play;
+        play.moveTo(7.5, 6);
+        play.lineTo(14, 10);
+        play.lineTo(7.5, 14);
+        play.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(play);
+        break;
+    }
     }
 }
 

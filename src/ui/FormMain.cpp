@@ -10,6 +10,7 @@
 #include "ui/JobListView.h"
 #include "ui/Messages.h"
 #include "ui/ParameterPanel.h"
+#include "ui/PreviewPanel.h"
 #include "ui/ProfilePicker.h"
 #include "ui/ProgramSettings.h"
 #include "ui/ShellOpen.h"
@@ -80,6 +81,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), CCAVC_(std::make_uniq
 
     BuildJobListMenu();
     BuildMenus();
+    WirePreview();
     ConnectEditWindows();
     CreateDriver();
     UpdateButtons();
@@ -97,6 +99,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), CCAVC_(std::make_uniq
 TfrmMain::~TfrmMain()
 {
     driver_.reset();
+    delete preview_;  // its player stops before the job list goes
     // The view and the model observe the job list: they go before it.
     delete lvFiles_;
     delete jobModel_;
@@ -165,6 +168,7 @@ void TfrmMain::BuildWorkArea(QGridLayout* grid)
     pnlPreview_->setFixedWidth(251);  // room for the 243 x 171 picture panel
     pnlPreview_->setMinimumHeight(179);
     new QVBoxLayout(pnlPreview_);
+    BuildPreview();
     BuildProfileArea();
 
     mmoLog_ = new QPlainTextEdit(this);
@@ -287,6 +291,7 @@ void TfrmMain::btnOpenClick()
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    PreviewStop();
     if (picker_) {
         picker_->HideList();
         if (shownOnce_) picker_->StoreCategoryStates();

@@ -12,6 +12,7 @@
 //   FormMainProfile.cpp   profile picker and parameter panel
 //   FormMainWindows.cpp   preferences, settings, folder picker, about
 //   FormMainSkins.cpp     the "Skin" menu
+//   FormMain_Preview.cpp  the preview panel's place and its calls from the window
 //   FormMain_Edit.cpp     the trim, crop and watermark windows
 // Menu entries whose windows come later are kept disabled through
 // MarkPending until their part of the program is built.
@@ -45,6 +46,8 @@ class TfrmProgress;
 class TfrmPreference;
 class TfrmSettings;
 class TfrmAbout;
+class TPreviewPanel;
+class TfrmInfo;
 class TfrmTrim;
 
 class TfrmMain : public QMainWindow {
@@ -65,6 +68,9 @@ public:
     TBatchDriver* Driver() const { return driver_.get(); }
     TCustomFFmpegVCL& Engine() { return *CCAVC_; }
     QPlainTextEdit* Log() const { return mmoLog_; }
+    TPreviewPanel* Preview() const { return preview_; }
+    // Stops the preview (before editing windows, on an emptied list, at a batch's start).
+    void PreviewStop();
 
     // Adds files as "&Add" does after its dialog (same skip rules). Relative
     // paths are taken from the current folder.
@@ -135,9 +141,13 @@ private:
     void mnuSettingsClick();
     void mnuAboutClick();
 
+    // FormMain_Preview.cpp
+    void BuildPreview();
+    void WirePreview();
+    void PreviewFilesAdded();
+    void pmFileInfoClick();
     // FormMain_Edit.cpp
     void ConnectEditWindows();
-    void StopPreview();
     void mnuTrimClick();
     void mnuCropClick();
     void mnuEffectClick();
@@ -172,6 +182,7 @@ private:
     TfrmPreference* frmPreference_ = nullptr;
     TfrmSettings* frmSettings_ = nullptr;
     TfrmAbout* frmAbout_ = nullptr;
+    TfrmInfo* frmInfo_ = nullptr;
     TfrmTrim* frmTrim_ = nullptr;
 
     // Tool row.
@@ -194,6 +205,7 @@ private:
     TProfilePicker* picker_ = nullptr;
     TParameterPanel* panel_ = nullptr;
     QFrame* pnlPreview_ = nullptr;
+    TPreviewPanel* preview_ = nullptr;
     QLineEdit* edtOutPutDir_ = nullptr;
     QPushButton* btnBrows_ = nullptr;
     QPushButton* btnOpen_ = nullptr;

@@ -23,15 +23,11 @@ void TfrmMain::ConnectEditWindows()
     wire(pmEffect_, &TfrmMain::mnuEffectClick);
 }
 
-// Only one file plays at a time: the main preview stops before an editing
-// window opens its own.
-void TfrmMain::StopPreview() {}
-
 // Created on first use and kept.
 void TfrmMain::mnuTrimClick()
 {
     if (!HasSelectedRow()) return;
-    StopPreview();
+    PreviewStop();  // one file plays at a time: the editing window has its own player
     if (!frmTrim_) frmTrim_ = new TfrmTrim(jobs_, this);
     frmTrim_->exec();
 }
@@ -40,7 +36,7 @@ void TfrmMain::mnuTrimClick()
 void TfrmMain::mnuCropClick()
 {
     if (!HasSelectedRow()) return;
-    StopPreview();
+    PreviewStop();  // one file plays at a time: the editing window has its own player
     TfrmCrop frmCrop(jobs_, this);
     frmCrop.exec();
 }
@@ -49,7 +45,7 @@ void TfrmMain::mnuCropClick()
 void TfrmMain::mnuEffectClick()
 {
     if (!HasSelectedRow()) return;
-    StopPreview();
+    PreviewStop();  // one file plays at a time: the editing window has its own player
     TfrmWaterMark frmWaterMark(jobs_, this);
     frmWaterMark.exec();
 }

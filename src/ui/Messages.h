@@ -227,4 +227,35 @@ inline constexpr const char* kKeySnapJpg = "snapJpg";
 inline constexpr const char* kKeyJpgCmp = "jpgCmp";
 inline constexpr const char* kKeyPriority = "priority";
 
+
+// Preview panel of the main window.
+inline constexpr const char* kHintPlay = "play";
+inline constexpr const char* kHintPausePlay = "pause";
+inline constexpr const char* kHintStopPlay = "stop";
+inline constexpr const char* kHintCapture = "capture image";
+inline constexpr const char* kChkMute = "Mute";
+inline constexpr const char* kKeyVolume = "volume";
+inline constexpr const char* kKeyMute = "mute";
+inline constexpr const char* kZeroTime = "00:00:00";
+inline constexpr const char* kFileOpenedLine = "duration: %f, frame size: %dx%d";
+inline constexpr const char* kLengthFormat = "%d:%.2d:%.2d";
+inline constexpr const char* kLibAVFolder = "LibAV";
+
+
+// File information window.
+inline constexpr const char* kInfoTitle = "File infomation";
+inline constexpr const char* kLblFileName = "File Name:";
+inline constexpr const char* kLblDuration = "Duration:";
+inline constexpr const char* kGrpVideo = "Video ";
+inline constexpr const char* kGrpAudio = "Audio";
+inline constexpr const char* kInfoFormat = "Format:";
+inline constexpr const char* kInfoResloution = "Resloution:";
+inline constexpr const char* kInfoBitRate = "Bit Rate:";
+inline constexpr const char* kInfoFrameRate = "Frame Rate:";
+inline constexpr const char* kInfoTotalFrame = "Total Frame:";
+inline constexpr const char* kInfoSampleRate = "Sample Rate:";
+inline constexpr const char* kInfoChannel = "Channel:";
+inline constexpr const char* kInfoSeconds = "%d.%.3d Second";
+inline constexpr const char* kAudioMark = "Audio:";
+
 }  // namespace quorvia::ui

@@ -1,5 +1,7 @@
 #include "ui/ParameterPanel.h"
 
+#include "app/GlobalObject.h"
+#include "app/Paths.h"
 #include "profiles/ProfileDefaults.h"
 #include "ui/Application.h"
 #include "ui/ItemPainting.h"
@@ -36,10 +38,17 @@ void AddRow(QGridLayout* grid, int row, const char* caption, QComboBox* box)
 
 std::string Text(const QComboBox* box) { return box->currentText().toStdString(); }
 
+// The program's two INI files, as the global object names them.
+TFormatProfileStore ProgramStore()
+{
+    if (const TGlobalObject* g = GlobalObject()) return {g->FormatFile(), g->SettingsFile()};
+    return {DefaultFormatFile(), DefaultSettingsFile()};
+}
+
 }  // namespace
 
 TParameterPanel::TParameterPanel(TMode mode, QWidget* parent)
-    : QWidget(parent), mode_(mode), store_(ProgramProfileStore())
+    : QWidget(parent), mode_(mode), store_(ProgramStore())
 {
     setObjectName(QStringLiteral("pnlParameterBoxes"));
     grpVideo_ = new QGroupBox(QString::fromUtf8(kGrpVideoOptions), this);

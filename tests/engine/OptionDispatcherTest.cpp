@@ -118,7 +118,7 @@ TEST(OptionDispatcher, EachOptionWritesItsItem)
         {"force_fps", "1", [](auto& s) { EXPECT_TRUE(s.ForceFps); }},
         {"streamid", "19:300", [](auto& s) { EXPECT_EQ(s.StreamIdMap[19], 300); }},
         {"aframes", "9", [](auto& s) { EXPECT_EQ(s.MaxFrames[miAudio], 9); }},
-        {"aq", "3.5", [](auto& s) { EXPECT_FLOAT_EQ(s.AudioQScale, 3.5f); }},
+        {"aq", "3.5", [](auto& s) { ASSERT_TRUE(s.AudioQScale); EXPECT_FLOAT_EQ(*s.AudioQScale, 3.5f); }},
         {"ar", "22050", [](auto& s) { EXPECT_EQ(s.AudioSampleRate, 22050); }},
         {"ar", "0", [](auto& s) { EXPECT_EQ(s.AudioSampleRate, 44100); }},
         {"ac", "6", [](auto& s) { EXPECT_EQ(s.AudioChannels, 6); }},

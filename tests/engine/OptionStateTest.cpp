@@ -17,6 +17,7 @@ namespace {
 std::string Text(const std::string& v) { return "\"" + v + "\""; }
 std::string Text(const std::optional<std::string>& v) { return v ? Text(*v) : "none"; }
 std::string Text(const std::optional<TQuantMatrix>& v) { return v ? "matrix" + std::to_string((*v)[0]) : "none"; }
+std::string Text(const std::optional<float>& v) { return v ? std::to_string(*v) : "none"; }
 std::string Text(AVRational r) { return std::to_string(r.num) + "/" + std::to_string(r.den); }
 std::string Text(const TStreamMap& m)
 {
@@ -84,7 +85,7 @@ TEST(OptionState, DefaultsOfTheTable)
     const TOptionState s;
     const std::map<std::string, std::string> expected = {
         {"FramePixFmt", "-1"},        {"AudioSampleFmt", "-1"},     {"MaxFrames", "[2147483647,2147483647,2147483647,2147483647,]"},
-        {"FrameRate", "0/0"},         {"AudioSampleRate", "44100"}, {"AudioQScale", "-99999"},
+        {"FrameRate", "0/0"},         {"AudioSampleRate", "44100"}, {"AudioQScale", "none"},
         {"AudioChannels", "2"},       {"MuxPreload", "0.5"},        {"MuxMaxDelay", "0.7"},
         {"RecordingTime", "9223372036854775807"},                   {"TopFieldFirst", "-1"},
         {"IntraDcPrecision", "8"},    {"LoopOutput", "-1"},         {"VideoSyncMethod", "-1"},

@@ -271,7 +271,6 @@ TEST_F(OutputCreation, VideoEncoderIsConfiguredFromTheOptions)
     EXPECT_EQ(ctx->intra_matrix[63], 79);
     EXPECT_EQ(ctx->inter_matrix, nullptr);
     EXPECT_TRUE(ctx->flags & AV_CODEC_FLAG_GLOBAL_HEADER);  // MP4 wants global headers
-    EXPECT_EQ(ctx->thread_count, task.Options().ThreadCount);
 }
 
 TEST_F(OutputCreation, GlobalHeaderRules)

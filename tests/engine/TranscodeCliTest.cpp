@@ -1,6 +1,9 @@
 // quorvia-engine: exit codes, messages, --info, --hook and Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <filesystem>
 
 #include "TranscodeTestSupport.h"
@@ -20,11 +23,12 @@ TEST(TranscodeCli, ExitCodesAndMessages)
 {
     TempDir dir;
     const std::string mp4 = ShellQuote(FixturePath(Fixture::Mp4));
+    fs::create_directories(dir.file("folder.mp4"));
     const struct {
         const char* Name;
         std::string Args;
         int Exit;
-        const char* Text;  // expected in the output; empty for none
+        std::string Text;  // expected in the output
     } cases[] = {
         {"copy", mp4 + " -O " + ShellQuote("vcodec=copy\nacodec=copy") + " " + ShellQuote(dir.file("ok.mkv")), 0, "muxing overhead"},
         {"missing input", ShellQuote(dir.file("nothing.mp4")) + " " + ShellQuote(dir.file("a.mkv")), 1,
@@ -34,6 +38,12 @@ TEST(TranscodeCli, ExitCodesAndMessages)
         {"refused at run time", mp4 + " -O " + ShellQuote("acodec=copy\nvol=512\nvn=1") + " " + ShellQuote(dir.file("v.mkv")), 1,
          "-acodec copy and -vol are incompatible (frames are not decoded)"},
         {"no output", mp4, 2, "usage"},
+        {"output is a folder", mp4 + " -O " + ShellQuote("vcodec=mpeg4\nacodec=aac") + " " + ShellQuote(dir.file("folder.mp4")),
+         1, dir.file("folder.mp4") + ": Is a directory"},
+        {"disk full", mp4 + " -O " + ShellQuote("f=mpegts\nvcodec=mpeg4\nacodec=aac") + " /dev/full", 1,
+         "No space left on device"},
+        {"version", "--version", 0, "quorvia-engine (Quorvia MP4 Video Converter) "},
+        {"json without info", "--json " + mp4, 2, "usage"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -55,6 +65,54 @@ TEST(TranscodeCli, InfoPrintsTheDescriptionOrTheProbersMessage)
     EXPECT_NE(Engine("--info " + ShellQuote(FixturePath(Fixture::TextAsMp4)), &out), 0) << out;
     EXPECT_FALSE(out.empty());
     EXPECT_EQ(out.find("Duration:"), std::string::npos) << out;
+}
+
+// Help names every group of the option vocabulary, one option per line.
+TEST(TranscodeCli, HelpListsTheOptionVocabularyByGroup)
+{
+    std::string out;
+    ASSERT_EQ(Engine("--help", &out), 0) << out;
+    for (const char* line : {"\nMain options (input and output):\n", "\nTiming and sync:\n", "\nVideo:\n",
+                             "\nAudio:\n", "\nSubtitles:\n", "\nPresets and bitstream filters:\n",
+                             "\n  vcodec=NAME        video encoder, or copy\n",
+                             "\n  acodec=NAME        audio encoder, or copy\n",
+                             "\n  --json             with --info: print what the prober reports as JSON\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+}
+
+TEST(TranscodeCli, InfoOfSeveralFilesAsJson)
+{
+    const std::string mp4 = FixturePath(Fixture::Mp4), wav = FixturePath(Fixture::Wav);
+    std::string out;
+    EXPECT_EQ(Engine("--info " + ShellQuote(mp4) + " " + ShellQuote(wav), &out), 0) << out;
+    EXPECT_NE(out.find("==> " + mp4 + " <=="), std::string::npos) << out;
+    EXPECT_NE(out.find("==> " + wav + " <=="), std::string::npos) << out;
+
+    const std::string bad = FixturePath(Fixture::TextAsMp4);
+    // Standard output only: the prober's complaints go to standard error.
+    EXPECT_EQ(RunCommand("(" + ShellQuote(QUORVIA_ENGINE_CLI) + " --info --json " + ShellQuote(mp4) + " " +
+                             ShellQuote(wav) + " " + ShellQuote(bad) + " 2>/dev/null)",
+                         &out),
+              1);
+    QJsonParseError error{};
+    const QJsonArray files = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << out;
+    ASSERT_EQ(files.size(), 3) << out;
+    const QJsonObject video = files[0].toObject();
+    EXPECT_EQ(video.value("file").toString().toStdString(), mp4);
+    EXPECT_NEAR(video.value("duration_us").toDouble() / 1e6, DurationOf(Probe(mp4)), 0.05);
+    const QJsonArray streams = video.value("streams").toArray();
+    ASSERT_EQ(streams.size(), 2) << out;
+    EXPECT_EQ(streams[0].toObject().value("type").toString(), "video");
+    EXPECT_EQ(streams[0].toObject().value("width").toInt(), 320);
+    EXPECT_EQ(streams[0].toObject().value("height").toInt(), 240);
+    EXPECT_EQ(streams[1].toObject().value("type").toString(), "audio");
+    EXPECT_EQ(streams[1].toObject().value("sample_rate").toInt(), 44100);
+    EXPECT_EQ(streams[1].toObject().value("channels").toInt(), 2);
+    const QJsonArray audioOnly = files[1].toObject().value("streams").toArray();
+    ASSERT_EQ(audioOnly.size(), 1);
+    EXPECT_EQ(audioOnly[0].toObject().value("codec").toString().toStdString().rfind("pcm_s16le", 0), 0u);
+    EXPECT_FALSE(files[2].toObject().value("error").toString().isEmpty()) << out;
 }
 
 TEST(TranscodeCli, HookPassesEveryFrame)

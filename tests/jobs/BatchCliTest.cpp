@@ -3,11 +3,15 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 #include <string>
 
+#include "profiles/Catalogue.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
 
@@ -62,16 +66,61 @@ TEST(BatchCli, ConvertsFilesOfTheSameNameInParallelWithTrim)
     EXPECT_NE(text.find("2 converted, 0 not"), std::string::npos) << text;
 }
 
+// The modern formats by their codes, at their default choices.
+TEST(BatchCli, ModernFormatProfiles)
+{
+    const struct {
+        int Code;
+        const char* File;
+        const char* Video;  // empty: audio only
+        const char* Audio;
+    } cases[] = {
+        {2500, "clip_(new).mp4", "hevc", "aac"},  {2501, "clip_(new).mkv", "hevc", "aac"},
+        {2502, "clip_(new).webm", "vp9", "opus"}, {2503, "clip_(new).mkv", "av1", "opus"},
+        {2504, "clip_(new).webm", "av1", "opus"}, {2505, "clip_(new).opus", "", "opus"},
+        {2506, "clip_(new).flac", "", "flac"},
+    };
+    TempDir dir;
+    fs::copy_file(FixturePath(Fixture::Mp4), dir.file("clip.mp4"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        const std::string out = dir.file(std::to_string(c.Code));
+        std::string text;
+        ASSERT_EQ(Batch("--profile " + std::to_string(c.Code) + " --out " + ShellQuote(out) + " " +
+                            ShellQuote(dir.file("clip.mp4")),
+                        &text),
+                  0)
+            << text;
+        const std::string file = out + "/" + c.File;
+        ASSERT_TRUE(fs::exists(file)) << text;
+        std::string video, audio;
+        for (const auto& stream : Probe(file)["streams"].toArray()) {
+            const QJsonObject o = stream.toObject();
+            (o["codec_type"].toString() == "video" ? video : audio) = o["codec_name"].toString().toStdString();
+        }
+        EXPECT_EQ(video, c.Video);
+        EXPECT_EQ(audio, c.Audio);
+        EXPECT_NEAR(Seconds(file), 2.0, 0.15);
+    }
+}
+
 TEST(BatchCli, ExitStatusAndMessages)
 {
     TempDir dir;
     const std::string mp4 = ShellQuote(FixturePath(Fixture::Mp4));
     const std::string out = " --out " + ShellQuote(dir.file("out")) + " ";
+    { std::ofstream(dir.file("afile")) << "x"; }
+    fs::create_directories(dir.file("readonly"));
+    fs::permissions(dir.file("readonly"), fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string videoOnly = dir.file("silent.mp4");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -i " + mp4 + " -an -c copy " + ShellQuote(videoOnly)), 0);
+    const std::string subtitles = dir.file("words.srt");
+    { std::ofstream(subtitles) << "1\n00:00:00,000 --> 00:00:01,000\nhello\n"; }
     const struct {
         const char* Name;
         std::string Args;
         int Exit;
-        const char* Text;
+        std::string Text;
     } cases[] = {
         {"help", "--help", 0, "--parallel N"},
         {"no files", "--profile 1", 2, "no files given"},
@@ -82,9 +131,35 @@ TEST(BatchCli, ExitStatusAndMessages)
         {"nothing readable", out + ShellQuote(FixturePath(Fixture::TextAsMp4)), 1, "nothing to convert"},
         {"one unreadable", "--profile 1" + out + mp4 + " " + ShellQuote(FixturePath(Fixture::ZeroByte)), 1,
          "1 converted, 1 not"},
+        {"version", "--version", 0, "quorvia-batch (Quorvia MP4 Video Converter) "},
+        // The libraries' verbose lines, such as the input's description.
+        {"verbose", "--verbose --profile 1" + out + mp4, 0, "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from "},
+        {"out is a file", "--profile 1 --out " + ShellQuote(dir.file("afile")) + " " + mp4, 2,
+         "--out: " + dir.file("afile") + " is a file, not a folder"},
+        {"out cannot be created", "--profile 1 --out " + ShellQuote(dir.file("afile/sub")) + " " + mp4, 2,
+         "--out: the folder " + dir.file("afile/sub") + " cannot be created: "},
+        {"out not writable", "--profile 1 --out " + ShellQuote(dir.file("readonly")) + " " + mp4, 2,
+         "--out: the folder " + dir.file("readonly") + " cannot be written to: Permission denied"},
+        {"watermark missing", "--profile 1" + out + "--image " + ShellQuote(dir.file("none.bmp")) + " " + mp4, 2,
+         "--image: Cannot open watermark picture: " + dir.file("none.bmp")},
+        {"watermark not a picture", "--profile 1" + out + "--image " + mp4 + " " + mp4, 2,
+         "--image: Watermark picture is not a readable bitmap: "},
+        {"audio profile, silent video", "--profile 2400" + out + ShellQuote(videoOnly), 1,
+         "Output file #0 does not contain any stream: the profile writes audio only and silent.mp4 has no audio "
+         "stream"},
+        {"subtitle file", "--profile 1" + out + ShellQuote(subtitles), 1,
+         "Output file #0 does not contain any stream: words.srt has no video or audio stream"},
+        {"profile name matches several", "--profile ipod" + out + mp4, 2,
+         "\"ipod\" is part of several profile names:\n  0  iPod Video MPEG-4 (*.mp4)\n"},
+        {"profile name matches none", "--profile nosuchname" + out + mp4, 2,
+         "no profile name contains \"nosuchname\" (see --list-profiles)"},
+        {"quiet and verbose", "--quiet --verbose " + mp4, 2, "--quiet and --verbose exclude each other"},
+        {"bad colour", "--text-color red " + mp4, 2, "--text-color: red is not a colour RRGGBB in hexadecimal"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        // Permissions do not hold back the superuser.
+        if (std::string(c.Name) == "out not writable" && geteuid() == 0) continue;
         std::string text;
         EXPECT_EQ(Batch(c.Args, &text), c.Exit) << text;
         EXPECT_NE(text.find(c.Text), std::string::npos) << text;
@@ -173,6 +248,33 @@ TEST(BatchCli, EffectsReachTheOutput)
     EXPECT_GT(FirstFrameLuma(dir.file("plain") + name), 40.0);
 }
 
+// Characters the chosen font lacks come from another installed font: with
+// empty boxes in their place, two different characters would look alike.
+TEST(BatchCli, TextWatermarkFallsBackToAFontWithTheCharacters)
+{
+    TempDir dir;
+    std::string frames[2];
+    const char* texts[2] = {"\xE6\xBC\xA2", "\xE5\xAD\x97"};  // two CJK characters
+    for (int k = 0; k < 2; ++k) {
+        const std::string out = dir.file("out" + std::to_string(k));
+        std::string text;
+        ASSERT_EQ(Batch("--profile 1 --out " + ShellQuote(out) + " --trim 0,0.2 --text " + ShellQuote(texts[k]) +
+                            " --text-font 'DejaVu Sans' --text-size 60 --text-color ffffff --text-pos 10%,10% " +
+                            ShellQuote(FixturePath(Fixture::Mp4)),
+                        &text),
+                  0)
+            << text;
+        const std::string name = out + "/" + fs::path(FixturePath(Fixture::Mp4)).stem().string() + "_(new).mp4";
+        RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(name) + " -frames:v 1 -f rawvideo -pix_fmt gray -",
+                   &frames[k]);
+        ASSERT_FALSE(frames[k].empty());
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < std::min(frames[0].size(), frames[1].size()); ++i)
+        differing += std::abs(frames[0][i] - frames[1][i]) > 60;
+    EXPECT_GT(differing, 200u);
+}
+
 TEST(BatchCli, QuitOnStandardInputStopsTheRun)
 {
     TempDir dir;
@@ -187,6 +289,32 @@ TEST(BatchCli, QuitOnStandardInputStopsTheRun)
     EXPECT_EQ(rc, 130) << text;
     EXPECT_NE(text.find("stopped"), std::string::npos) << text;
     EXPECT_EQ(text.find("3 converted"), std::string::npos) << text;
+}
+
+// The profile list shows every profile; a unique part of a name picks it.
+TEST(BatchCli, ProfilesByListAndByName)
+{
+    std::string text;
+    ASSERT_EQ(Batch("--list-profiles 2>/dev/null", &text), 0) << text;
+    std::istringstream lines(text);
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header.rfind("code   category", 0), 0u) << header;
+    std::vector<int> listed;
+    for (std::string line; std::getline(lines, line);) listed.push_back(std::atoi(line.c_str()));
+    EXPECT_EQ(listed, AllProfileCodes());
+    EXPECT_NE(text.find("2400   General Audio formates        MP3 MPEG Layer-3 Audio (*.mp3)        mp3     -  "),
+              std::string::npos)
+        << text;
+
+    TempDir dir;
+    ASSERT_EQ(Batch("--profile 'layer-3' --out " + ShellQuote(dir.file("out")) + " " +
+                        ShellQuote(FixturePath(Fixture::Mp4)),
+                    &text),
+              0)
+        << text;
+    const std::string name = dir.file("out/" + fs::path(FixturePath(Fixture::Mp4)).stem().string() + "_(new).mp3");
+    EXPECT_NEAR(Seconds(name), 2.0, 0.2) << text;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ inline std::string ShippedFormatIni()
 }
 
 // The standard clip (320x240 25 fps MPEG-4 + AAC stereo 44.1 kHz) cut to
-// half a second, so that 115 conversions (some to 1920x1080) stay quick.
+// half a second, so that 122 conversions (some to 1920x1080) stay quick.
 inline constexpr double kClipSeconds = 0.5;
 
 inline std::string MatrixFixture()
@@ -117,7 +117,8 @@ inline std::string DemuxerOf(const std::string& ext)
         {"mov", "mov,mp4,m4a,3gp,3g2,mj2"}, {"3gp", "mov,mp4,m4a,3gp,3g2,mj2"},
         {"avi", "avi"}, {"wmv", "asf"}, {"wma", "asf"}, {"flv", "flv"}, {"swf", "swf"},
         {"mpg", "mpeg"}, {"ts", "mpegts"}, {"mkv", "matroska,webm"}, {"dv", "dv"},
-        {"mp3", "mp3"}, {"aac", "aac"}, {"wav", "wav"}, {"ogg", "ogg"}, {"ac3", "ac3"}};
+        {"mp3", "mp3"}, {"aac", "aac"}, {"wav", "wav"}, {"ogg", "ogg"}, {"ac3", "ac3"},
+        {"webm", "matroska,webm"}, {"opus", "ogg"}, {"flac", "flac"}};
     const auto it = table.find(ext);
     return it == table.end() ? "?" + ext : it->second;
 }
@@ -129,7 +130,8 @@ inline std::string VideoCodecOf(const std::string& item, const std::string& form
         {"mpeg-4", "mpeg4"}, {"xvid", "mpeg4"}, {"h264", "h264"}, {"h263", "h263"},
         {"wmv1", "wmv1"}, {"wmv2", "wmv2"}, {"msmpeg4", "msmpeg4v3"}, {"msmpeg4v2", "msmpeg4v2"},
         {"mpeg1video", "mpeg1video"}, {"mpeg2video", "mpeg2video"}, {"mjpeg", "mjpeg"},
-        {"dvvideo", "dvvideo"}, {"flv", "flv1"}, {"swf", "flv1"}};
+        {"dvvideo", "dvvideo"}, {"flv", "flv1"}, {"swf", "flv1"}, {"h265", "hevc"}, {"vp9", "vp9"},
+        {"av1", "av1"}};
     if (item == "mov" || item == "3gp" || item == "3g2") return format == "mov" ? "mpeg4" : "h263";
     const auto it = table.find(item);
     return it == table.end() ? "?" + item : it->second;
@@ -140,7 +142,8 @@ inline std::string AudioCodecOf(const std::string& item)
     static const std::map<std::string, std::string> table = {
         {"aac", "aac"}, {"mp3", "mp3"}, {"mp2", "mp2"}, {"ac-3", "ac3"}, {"flac", "flac"},
         {"ogg", "vorbis"}, {"wma1", "wmav1"}, {"wma2", "wmav2"}, {"pcm_s16", "pcm_s16le"},
-        {"pcm_alaw", "pcm_alaw"}, {"adpcm_ms", "adpcm_ms"}, {"adpcm_ima_wav", "adpcm_ima_wav"}};
+        {"pcm_alaw", "pcm_alaw"}, {"adpcm_ms", "adpcm_ms"}, {"adpcm_ima_wav", "adpcm_ima_wav"},
+        {"opus", "opus"}};
     const auto it = table.find(item);
     return it == table.end() ? "?" + item : it->second;
 }
@@ -174,7 +177,9 @@ inline TExpected ExpectedOutput(const TFormatProfileStore& store, int code, cons
     if (const auto enc = c.Item(TChoiceKey::ckAudioEncoder)) {
         e.AudioCodec = AudioCodecOf(*enc);
         const std::string rate = c.Item(TChoiceKey::ckSampleRate).value_or(kAsSource);
-        e.SampleRate = rate == kAsSource ? kSourceRate : std::stoi(rate);
+        // Opus keeps no source rate: it codes at 48 kHz.
+        const int sourceRate = *enc == "opus" ? 48000 : kSourceRate;
+        e.SampleRate = rate == kAsSource ? sourceRate : std::stoi(rate);
         const std::string channel = c.Item(TChoiceKey::ckChannel).value_or(kAsSource);
         e.Channels = channel == kChannelMono ? 1 : (channel == kChannelStereo ? 2 : kSourceChannels);
     }

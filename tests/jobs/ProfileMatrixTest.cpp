@@ -46,3 +46,24 @@ TEST(ProfileMatrixFresh, NoChoicesGiveAudioOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// HEVC in MP4 goes under the "hvc1" tag that Apple's players require; in
+// Matroska the codec ID says it all.
+TEST(ProfileMatrixModern, HevcTagFollowsTheContainer)
+{
+    const std::pair<int, const char*> cases[] = {{2500, "hvc1"}, {2501, "[0][0][0][0]"}};
+    for (const auto& [code, tag] : cases) {
+        SCOPED_TRACE(EntryName(code));
+        quorvia::test::TempDir dir;
+        TFormatProfileStore store(ShippedFormatIni(), dir.file("quorviamp4fennrow.ini"));
+        StoreChoices(store, code, DefaultChoices(store, code));
+        const std::string output = dir.file("out." + store.FileExt(code));
+        const TConversion r = Convert(MatrixFixture(), code, store.SettingsIni(), store.FormatIni(), output, "full");
+        ASSERT_TRUE(r.Finished) << r.Error;
+        EXPECT_EQ(StreamOf(r.Probe, "video")["codec_tag_string"].toString().toStdString(), tag);
+    }
+}
+
+}  // namespace

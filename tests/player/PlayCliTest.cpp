@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, PlayCli,
     ::testing::Values(
         CliCase{"Help", "--help", 0, "Keys: Space pause/resume, Left/Right seek -10/+10 s"},
+        CliCase{"Version", "--version", 0, "quorvia-play (Quorvia MP4 Video Converter) "},
         CliCase{"NoFile", "--stats", 2, "quorvia-play: no file given"},
         CliCase{"UnknownOption", "--loud x.mp4", 2, "quorvia-play: unknown option --loud"},
         CliCase{"VolumeRange", "--volume 200 x.mp4", 2, "quorvia-play: --volume takes 0 to 128: 200"},

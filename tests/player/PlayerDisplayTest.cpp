@@ -6,6 +6,7 @@
 #include "PlayerTestSupport.h"
 #include "player/Playback.h"
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
 
 namespace quorvia::test {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(PlayerTest, TheHookPaintsIntoTheShownPicture)
 
 TEST_F(PlayerTest, AHookThatFailsLeavesThePictureAsDecodedAndIsLogged)
 {
-    TPlayerLog log;
+    LogCapture log(llDebug);
     player->SetHook(true);
     player->SetOnHook([](TCustomPlayer*, BgrPicture& picture, int64_t) {
         std::memset(picture.ScanLine(0), 255, 3);
@@ -118,7 +119,7 @@ TEST_F(PlayerTest, AHookThatFailsLeavesThePictureAsDecodedAndIsLogged)
             EXPECT_LT(s.CornerLuma, 40);
         }
     }
-    EXPECT_TRUE(log.Contains("Error occurs OnHook: paint failed"));
+    EXPECT_TRUE(log.Has(llError, "Error occurs OnHook: paint failed"));
     EXPECT_TRUE(player->Playing());
 }
 

@@ -124,31 +124,6 @@ std::string ClipPath(PlayerClip clip)
     return target.string();
 }
 
-TPlayerLog::TPlayerLog()
-{
-    previous_ = FFLogger().LogLevel();
-    FFLogger().SetLogLevel(llDebug);
-    FFLogger().SetTriggerEventInMainThread(false);
-    FFLogger().SetOnLog([this](const void*, uint32_t, TLogLevel, const std::string& msg) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.push_back(msg);
-    });
-}
-
-TPlayerLog::~TPlayerLog()
-{
-    FFLogger().SetOnLog(nullptr);
-    FFLogger().SetLogLevel(previous_);
-}
-
-bool TPlayerLog::Contains(const std::string& text) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& line : lines_)
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
-
 void PlayerTest::SetUp()
 {
     dispatcher = std::make_shared<TCallQueueDispatcher>();

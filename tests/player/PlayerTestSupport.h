@@ -83,19 +83,6 @@ enum class PlayerClip {
 };
 std::string ClipPath(PlayerClip clip);
 
-// Log lines of the player, captured while the object lives.
-class TPlayerLog {
-public:
-    TPlayerLog();
-    ~TPlayerLog();
-    bool Contains(const std::string& text) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    TLogLevel previous_;
-};
-
 // A player whose user-interface thread is the test thread; state and position
 // events are recorded in order.
 class PlayerTest : public ::testing::Test {

@@ -9,6 +9,9 @@ using quorvia::test::TempDir;
 
 namespace {
 
+// One row per category while all are collapsed.
+constexpr int kCategoryRows = 26;
+
 class CatalogueModel : public ::testing::Test {
 protected:
     TempDir dir;
@@ -24,7 +27,7 @@ protected:
 TEST_F(CatalogueModel, FirstRunShowsAllCategoriesCollapsed)
 {
     model.Build();
-    ASSERT_EQ(model.RowCount(), 25);
+    ASSERT_EQ(model.RowCount(), kCategoryRows);
     for (const auto& row : model.Rows()) {
         EXPECT_TRUE(row.Info.IsCategory);
         EXPECT_FALSE(row.Info.IsEntry);
@@ -35,7 +38,7 @@ TEST_F(CatalogueModel, FirstRunShowsAllCategoriesCollapsed)
     EXPECT_EQ(model.Current().Name, "Apple iPod Video MPEG-4 Movie (*.mp4)");
     EXPECT_EQ(model.Current().Code, "1");
     EXPECT_EQ(model.Selected(), -1);
-    EXPECT_EQ(model.BuildHeight(), 362);  // 25 rows x 20 is past 363
+    EXPECT_EQ(model.BuildHeight(), 362);  // 26 rows x 20 is past 363
     EXPECT_EQ(model.OpenHeight(), 386);
     EXPECT_EQ(ReadCurrentProfile(settings, kDefaultFormatNameOnShow).Name, "iPod Video MPEG-4");
 }
@@ -44,7 +47,7 @@ TEST_F(CatalogueModel, ExpandAndPickIPodEntry)
 {
     model.Build();
     ASSERT_EQ(model.MousePress(0, 5), TPressResult::prToggled);
-    ASSERT_EQ(model.RowCount(), 34);
+    ASSERT_EQ(model.RowCount(), kCategoryRows + 9);
     EXPECT_FALSE(model.Rows()[0].Info.Collapsed);
     for (int i = 1; i <= 9; ++i) {
         EXPECT_TRUE(model.Rows()[i].Info.IsEntry);
@@ -85,12 +88,12 @@ TEST_F(CatalogueModel, PressPositionDecidesOnCategories)
     EXPECT_EQ(model.MousePress(hd, 20), TPressResult::prNone);
     EXPECT_TRUE(model.Rows()[hd].Info.Collapsed);
     EXPECT_EQ(model.MousePress(hd, 19), TPressResult::prToggled);
-    EXPECT_EQ(model.RowCount(), 34);
+    EXPECT_EQ(model.RowCount(), kCategoryRows + 9);
     // Expanded: a press at x >= 20 does nothing, below 20 collapses.
     EXPECT_EQ(model.MousePress(hd, 25), TPressResult::prNone);
-    EXPECT_EQ(model.RowCount(), 34);
+    EXPECT_EQ(model.RowCount(), kCategoryRows + 9);
     EXPECT_EQ(model.MousePress(hd, 0), TPressResult::prToggled);
-    EXPECT_EQ(model.RowCount(), 25);
+    EXPECT_EQ(model.RowCount(), kCategoryRows);
     EXPECT_TRUE(model.Rows()[hd].Info.Collapsed);
     // Nothing to pick on a category, nothing outside the rows.
     EXPECT_FALSE(model.Pick(hd));
@@ -104,11 +107,11 @@ TEST_F(CatalogueModel, CollapseRemovesOnlyItsOwnEntries)
     model.Build();
     ASSERT_TRUE(model.Toggle(1));  // Apple iPhone, 5 entries
     ASSERT_TRUE(model.Toggle(0));  // Apple iPod, 9 entries, before it
-    ASSERT_EQ(model.RowCount(), 25 + 5 + 9);
+    ASSERT_EQ(model.RowCount(), kCategoryRows + 5 + 9);
     const int iphone = RowOf("Apple iPhone");
     ASSERT_EQ(iphone, 10);
     ASSERT_TRUE(model.Toggle(0));
-    EXPECT_EQ(model.RowCount(), 25 + 5);
+    EXPECT_EQ(model.RowCount(), kCategoryRows + 5);
     EXPECT_EQ(RowOf("iPhone Movie for 576p TV Out (*.mp4)"), 6);
 }
 
@@ -121,12 +124,12 @@ TEST_F(CatalogueModel, CategoryStatesPersist)
     EXPECT_EQ(settings.ReadString("lstformat", "21", ""), "0");
     EXPECT_EQ(settings.ReadString("lstformat", "4", ""), "0");
     EXPECT_EQ(settings.ReadString("lstformat", "0", ""), "1");
-    EXPECT_EQ(settings.ReadSection("lstformat").size(), 25u);
+    EXPECT_EQ(settings.ReadSection("lstformat").size(), static_cast<size_t>(kCategoryRows));
 
     WriteCurrentProfile(settings, "PSP Video (480P) (*.mp4)", 404);
     TCatalogueModel again(settingsFile);
     again.Build();
-    EXPECT_EQ(again.RowCount(), 25 + 5 + 9);
+    EXPECT_EQ(again.RowCount(), kCategoryRows + 5 + 9);
     EXPECT_FALSE(again.Rows()[4].Info.Collapsed);
     EXPECT_EQ(again.Rows()[9].Text, "PSP Video (480P) (*.mp4)");
     EXPECT_EQ(again.Selected(), 9);

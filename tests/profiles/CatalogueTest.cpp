@@ -8,17 +8,17 @@ using namespace quorvia;
 TEST(Catalogue, CategoriesAndCounts)
 {
     const auto& categories = Categories();
-    ASSERT_EQ(categories.size(), 25u);
+    ASSERT_EQ(categories.size(), 26u);
     size_t entries = 0;
     for (size_t i = 0; i < categories.size(); ++i) {
         EXPECT_EQ(categories[i].Code, static_cast<int>(i));
         entries += categories[i].Entries.size();
     }
-    EXPECT_EQ(entries, 115u);
-    EXPECT_EQ(AllProfileCodes().size(), 115u);
+    EXPECT_EQ(entries, 122u);
+    EXPECT_EQ(AllProfileCodes().size(), 122u);
 
     const std::pair<int, size_t> sizes[] = {{0, 9},  {1, 5},  {8, 7},  {10, 10}, {14, 6},
-                                            {17, 8}, {21, 9}, {23, 10}, {24, 7}, {22, 1}};
+                                            {17, 8}, {21, 9}, {23, 10}, {24, 7}, {22, 1}, {25, 7}};
     for (const auto& [code, count] : sizes) EXPECT_EQ(categories[code].Entries.size(), count) << code;
 }
 
@@ -30,7 +30,8 @@ TEST(Catalogue, NamesAreKeptAsShipped)
     EXPECT_EQ(CategoryName(18), "Quick Time Video - MOV");
     EXPECT_EQ(CategoryName(23), "General Video formates");
     EXPECT_EQ(CategoryName(24), "General Audio formates");
-    EXPECT_EQ(CategoryName(25), "");
+    EXPECT_EQ(CategoryName(25), "Modern formats");
+    EXPECT_EQ(CategoryName(26), "");
 
     EXPECT_EQ(EntryName(0), "iPod Video MPEG-4 (*.mp4)");
     EXPECT_EQ(EntryName(2), "iPod MPEG-4 Excellent (320 x 240)(*.mp4)");
@@ -42,7 +43,15 @@ TEST(Catalogue, NamesAreKeptAsShipped)
     EXPECT_EQ(EntryName(2403), "WMA - Windows Meida Audio (*.wma)");
     EXPECT_EQ(EntryName(1300), "Nitendeo Wii AVI Video (*.avi)");
     EXPECT_EQ(EntryName(9), "");
-    EXPECT_EQ(EntryName(2500), "");
+    EXPECT_EQ(EntryName(2500), "HEVC/H.265 Video (*.mp4)");
+    EXPECT_EQ(EntryName(2501), "HEVC/H.265 Video (*.mkv)");
+    EXPECT_EQ(EntryName(2502), "VP9 Video (*.webm)");
+    EXPECT_EQ(EntryName(2503), "AV1 Video (*.mkv)");
+    EXPECT_EQ(EntryName(2504), "AV1 Video (*.webm)");
+    EXPECT_EQ(EntryName(2505), "Opus Audio (*.opus)");
+    EXPECT_EQ(EntryName(2506), "FLAC Lossless Audio (*.flac)");
+    EXPECT_EQ(EntryName(2507), "");
+    EXPECT_EQ(EntryName(2600), "");
     EXPECT_EQ(EntryName(-1), "");
 }
 

@@ -88,11 +88,11 @@ TEST_F(FormatProfileStore, VocabularyWriters)
     EXPECT_EQ(store.ReadPara(7, "paraVolume", ""), "384");
 
     EXPECT_TRUE(store.StoreAudioEncoder(7, "aac"));
-    EXPECT_FALSE(store.StoreAudioEncoder(7, "opus"));
+    EXPECT_FALSE(store.StoreAudioEncoder(7, "speex"));
     EXPECT_EQ(store.ReadPara(7, "paraAudioEncoder", ""), "libfaac");
 
     EXPECT_TRUE(store.StoreVideoEncoder(7, "mpeg-4"));
-    EXPECT_FALSE(store.StoreVideoEncoder(7, "vp9"));
+    EXPECT_FALSE(store.StoreVideoEncoder(7, "theora"));
     EXPECT_EQ(store.ReadPara(7, "paraVideoEncoder", ""), "mpeg4");
     EXPECT_FALSE(store.SettingsIni().ValueExists("formatInfo7", "paraLevel"));
 }

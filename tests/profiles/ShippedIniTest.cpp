@@ -110,7 +110,10 @@ TEST(ShippedFormatIni, ListsParseAndDefaultsLieInside)
         }
         // Audio goes with every profile; video with all but the audio formats.
         EXPECT_TRUE(store.ReadChoiceList(code, TChoiceKey::ckAudioEncoder).Enabled);
-        const bool audioOnly = CategoryOfCode(code) == 24;
+        static const std::set<std::string> audioExtensions = {"mp3", "aac", "m4a", "wma", "wav",
+                                                              "ogg", "ac3", "opus", "flac"};
+        const bool audioOnly = audioExtensions.count(store.FileExt(code)) > 0;
+        EXPECT_EQ(audioOnly, CategoryOfCode(code) == 24 || code == 2505 || code == 2506);
         for (TChoiceKey key : {TChoiceKey::ckVideoSize, TChoiceKey::ckVideoBitRate,
                                TChoiceKey::ckFrameRate, TChoiceKey::ckVideoEncoder})
             EXPECT_EQ(store.ReadChoiceList(code, key).Enabled, !audioOnly) << ListKeyName(key);
@@ -194,6 +197,26 @@ TEST(ShippedFormatIni, DeviceRulesHold)
         // The DVD preset that mpeg2video brings caps the rate at 9000 kbit/s.
         if (offers(code, TChoiceKey::ckVideoEncoder, "mpeg2video")) {
             for (const auto& s : items(code, TChoiceKey::ckVideoBitRate)) EXPECT_LE(std::stoi(s), 9000);
+        }
+        // WebM takes only VP8/VP9/AV1 with Vorbis or Opus.
+        if (store.FileExt(code) == "webm") {
+            for (const auto& s : items(code, TChoiceKey::ckVideoEncoder)) EXPECT_TRUE(s == "vp9" || s == "av1") << s;
+            for (const auto& s : items(code, TChoiceKey::ckAudioEncoder)) EXPECT_TRUE(s == "opus" || s == "ogg") << s;
+        }
+        // Opus codes at 48 kHz and the rates that divide it; "as source"
+        // becomes 48 kHz in the option builder.
+        if (offers(code, TChoiceKey::ckAudioEncoder, "opus")) {
+            const std::set<std::string> opusRates = {"48000", "24000", "16000", "12000", "8000", kAsSource};
+            const auto rates = items(code, TChoiceKey::ckSampleRate);
+            const int index = store.DefaultIndex(code, TChoiceKey::ckSampleRate);
+            ASSERT_LT(index, static_cast<int>(rates.size()));
+            EXPECT_TRUE(opusRates.count(rates[index])) << rates[index];
+        }
+        // The modern formats reach 2160p.
+        if (CategoryOfCode(code) == 25 && !items(code, TChoiceKey::ckVideoEncoder).empty()) {
+            EXPECT_TRUE(offers(code, TChoiceKey::ckVideoSize, "3840x2160"));
+            EXPECT_TRUE(offers(code, TChoiceKey::ckVideoSize, kAsSource));
+            EXPECT_TRUE(offers(code, TChoiceKey::ckFrameRate, kAsSource));
         }
         if (format == "asf") {
             for (const auto& s : items(code, TChoiceKey::ckVideoEncoder)) EXPECT_NE(s, "wmv3");

@@ -33,22 +33,24 @@ TEST(Vocabulary, EncoderDisplayNames)
     const std::pair<const char*, const char*> video[] = {
         {"mpeg-4", "mpeg4"}, {"MPEG-4", "mpeg4"}, {"xvid", "libxvid"}, {"H264", "libx264"},
         {"flv", "flv"},      {"3g2", "3g2"},      {"wmv3", "wmv3"},    {"dvvideo", "dvvideo"},
+        {"h265", "libx265"}, {"H265", "libx265"}, {"vp9", "libvpx-vp9"}, {"AV1", "libsvtav1"},
     };
     for (const auto& [name, value] : video) EXPECT_EQ(VideoEncoderValue(name), value) << name;
-    for (const char* name : {"mpeg4", "h.264", "libx264", " h264", ""})
+    for (const char* name : {"mpeg4", "h.264", "libx264", " h264", "", "hevc", "h.265", "libx265", "vp8"})
         EXPECT_EQ(VideoEncoderValue(name), std::nullopt) << name;
 
     const std::pair<const char*, const char*> audio[] = {
         {"mp3", "libmp3lame"}, {"ogg", "vorbis"}, {"AAC", "libfaac"}, {"ac-3", "ac3"},
         {"flac", "libflac"},   {"amr_nb", "libopencore_amrnb"},     {"pcm_s16", "pcm_s16le"},
         {"pcm_u16", "pcm_u16le"}, {"pcm_mulaw ", "pcm_mulaw"},      {"wma1", "wmav1"},
-        {"wma2", "wmav2"},     {"adpcm_ima_wav", "adpcm_ima_wav"},
+        {"wma2", "wmav2"},     {"adpcm_ima_wav", "adpcm_ima_wav"}, {"Opus", "libopus"},
     };
     for (const auto& [name, value] : audio) EXPECT_EQ(AudioEncoderValue(name), value) << name;
-    for (const char* name : {"ac3", "wmav2", "vorbis", ""})
+    for (const char* name : {"ac3", "wmav2", "vorbis", "", "libopus"})
         EXPECT_EQ(AudioEncoderValue(name), std::nullopt) << name;
 
     EXPECT_TRUE(IsH264DisplayName("h264"));
     EXPECT_TRUE(IsH264DisplayName("H264"));
     EXPECT_FALSE(IsH264DisplayName("mpeg-4"));
+    EXPECT_FALSE(IsH264DisplayName("h265"));
 }

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "support/Fixtures.h"
 #include "ui/FormCover.h"
 
 #include <QImage>
@@ -83,3 +84,16 @@ TEST(Cover, ClosesOnceTheMainWindowShows)
 }
 
 }  // namespace
+
+namespace quorvia::test {
+namespace {
+
+TEST(DesktopProgram, NamesItsVersionWithoutOpeningAWindow)
+{
+    std::string out;
+    EXPECT_EQ(RunCommand(ShellQuote(QUORVIA_DESKTOP) + " --version", &out), 0) << out;
+    EXPECT_EQ(out.rfind("quorvia (Quorvia MP4 Video Converter) ", 0), 0u) << out;
+}
+
+}  // namespace
+}  // namespace quorvia::test

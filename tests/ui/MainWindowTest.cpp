@@ -186,10 +186,9 @@ TEST_F(MainWindowTest, JobListMenuDropsFromEditButtonAndRightClick)
     w.Jobs().Select(0);
     emit w.JobList()->customContextMenuRequested(QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pm->isVisible(); }, 2000));
-    for (const char* name : {"pmAdd", "pmRemove", "pmClear", "pmStart"})
+    for (const char* name : {"pmAdd", "pmRemove", "pmClear", "pmStart", "pmFileInfo"})
         EXPECT_TRUE(FindAction(&w, name)->isEnabled()) << name;
     for (const char* name : {"pmCrop", "pmTrim"}) EXPECT_TRUE(FindAction(&w, name)->isEnabled()) << name;
-    EXPECT_FALSE(FindAction(&w, "pmFileInfo")->isEnabled());
     pm->hide();
 }
 

@@ -49,7 +49,7 @@ TEST_F(ProfilePickerTest, FirstRunShowsTheDefaultNameWithNothingSelected)
     ui::TProfilePicker* picker = w.Picker();
     EXPECT_EQ(picker->Field()->text(), QString("Apple iPod Video MPEG-4 Movie (*.mp4)"));
     EXPECT_TRUE(picker->Field()->isReadOnly());
-    EXPECT_EQ(picker->Model().RowCount(), 25) << "all categories collapsed";
+    EXPECT_EQ(picker->Model().RowCount(), 26) << "all categories collapsed";
     EXPECT_EQ(picker->Model().Selected(), -1);
     EXPECT_EQ(w.Panel()->Code(), 1);
 }
@@ -66,7 +66,7 @@ TEST_F(ProfilePickerTest, ExpandingPickingAndCollapsing)
 
     // "Apple iPod" opens with its 9 entries; a press on an entry picks it.
     PressRow(picker, 0, 5);
-    EXPECT_EQ(picker->Model().RowCount(), 34);
+    EXPECT_EQ(picker->Model().RowCount(), 35);
     const int h264 = RowOf(picker, "iPod Video H.264 (*.mp4)");
     ASSERT_EQ(h264, 2);
     PressRow(picker, h264, 40);
@@ -82,9 +82,9 @@ TEST_F(ProfilePickerTest, ExpandingPickingAndCollapsing)
     // A press right of the glyph on an expanded category does nothing; on the
     // glyph it collapses.
     PressRow(picker, 0, 25);
-    EXPECT_EQ(picker->Model().RowCount(), 34);
+    EXPECT_EQ(picker->Model().RowCount(), 35);
     PressRow(picker, 0, 5);
-    EXPECT_EQ(picker->Model().RowCount(), 25);
+    EXPECT_EQ(picker->Model().RowCount(), 26);
 
     // "HD Video", entry 3: code 2103, and the panel follows.
     const int hd = RowOf(picker, "HD Video");
@@ -108,7 +108,7 @@ TEST_F(ProfilePickerTest, KeyboardOpensMovesExpandsAndPicks)
     TfrmMain w;
     w.show();
     ui::TProfilePicker* picker = w.Picker();
-    EXPECT_EQ(picker->Model().RowCount(), 26);
+    EXPECT_EQ(picker->Model().RowCount(), 27);
     picker->Field()->setFocus();
     QTest::keyClick(picker->Field(), Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(picker->ListVisible());
@@ -129,7 +129,7 @@ TEST_F(ProfilePickerTest, IconsAreDrawnAtThePixelRatio)
 {
     for (qreal dpr : {1.0, 2.0}) {
         QImage previous;
-        for (int code = 0; code < 25; ++code) {
+        for (int code = 0; code < 26; ++code) {
             const QPixmap pm = ui::CategoryIcon(code, dpr);
             EXPECT_EQ(pm.size(), QSize(qRound(20 * dpr), qRound(20 * dpr)));
             EXPECT_EQ(pm.deviceIndependentSize(), QSizeF(20, 20));

@@ -245,7 +245,6 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         if (!dec || avcodec_parameters_to_context(dec, par) < 0)
             throw FFmpegException(msg::DecoderContextAllocFailed);
         dec->pkt_timebase = st->time_base;
-        dec->thread_count = s.ThreadCount;
 
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
             ApplyGenericOptions(dec, gtVideo, GenericVideoDecode);

@@ -220,7 +220,7 @@ std::string IsoTime(int64_t seconds)
 
 // ---- streams ----
 
-void TCustomFFmpeg::new_video_stream(TOutputFile& file)
+void TCustomFFmpeg::AddVideoStream(TOutputFile& file)
 {
     TOptionState& s = State;
     AVFormatContext* oc = file.Context();
@@ -231,7 +231,6 @@ void TCustomFFmpeg::new_video_stream(TOutputFile& file)
     TOutputStream entry = NewStream(file, AVMEDIA_TYPE_VIDEO, choice, copy, s.VideoBitstreamFilters, s);
     AVStream* st = entry.Stream;
     AVCodecContext* ctx = entry.CodecContext.get();
-    ctx->thread_count = s.ThreadCount;
     if (s.VideoCodecTag) ctx->codec_tag = s.VideoCodecTag;
 
     AVCodecContext* tmpl = s.Templates.Codec[gtVideo].get();
@@ -285,7 +284,7 @@ void TCustomFFmpeg::new_video_stream(TOutputFile& file)
     s.FramePixFmt = -1;
 }
 
-void TCustomFFmpeg::new_audio_stream(TOutputFile& file)
+void TCustomFFmpeg::AddAudioStream(TOutputFile& file)
 {
     TOptionState& s = State;
     AVFormatContext* oc = file.Context();
@@ -295,7 +294,6 @@ void TCustomFFmpeg::new_audio_stream(TOutputFile& file)
 
     TOutputStream entry = NewStream(file, AVMEDIA_TYPE_AUDIO, choice, copy, s.AudioBitstreamFilters, s);
     AVCodecContext* ctx = entry.CodecContext.get();
-    ctx->thread_count = s.ThreadCount;
     if (s.AudioCodecTag) ctx->codec_tag = s.AudioCodecTag;
     if (oc->oformat->flags & AVFMT_GLOBALHEADER) {
         ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -309,9 +307,9 @@ void TCustomFFmpeg::new_audio_stream(TOutputFile& file)
         ctx->time_base = AVRational{1, s.AudioSampleRate};
     } else {
         ApplyGenericOptions(ctx, gtAudio, GenericAudioEncode);
-        if (s.AudioQScale > -99999) {
+        if (s.AudioQScale) {
             ctx->flags |= AV_CODEC_FLAG_QSCALE;
-            ctx->global_quality = static_cast<int>(FF_QP2LAMBDA * s.AudioQScale);
+            ctx->global_quality = static_cast<int>(FF_QP2LAMBDA * *s.AudioQScale);
         }
         // A layout whose channel count differs from AudioChannels is dropped
         // for the usual layout of that many channels.
@@ -335,7 +333,7 @@ void TCustomFFmpeg::new_audio_stream(TOutputFile& file)
     s.AudioStreamCopy = false;
 }
 
-void TCustomFFmpeg::new_subtitle_stream(TOutputFile& file)
+void TCustomFFmpeg::AddSubtitleStream(TOutputFile& file)
 {
     TOptionState& s = State;
     AVFormatContext* oc = file.Context();
@@ -363,19 +361,19 @@ void TCustomFFmpeg::new_subtitle_stream(TOutputFile& file)
 void TCustomFFmpeg::NewVideoStream()
 {
     if (OutputFileCount() == 0) throw FFmpegException(msg::NoOutputFile);
-    if (Files.OutputCount() > 0) new_video_stream(Files.Output(Files.OutputCount() - 1));
+    if (Files.OutputCount() > 0) AddVideoStream(Files.Output(Files.OutputCount() - 1));
 }
 
 void TCustomFFmpeg::NewAudioStream()
 {
     if (OutputFileCount() == 0) throw FFmpegException(msg::NoOutputFile);
-    if (Files.OutputCount() > 0) new_audio_stream(Files.Output(Files.OutputCount() - 1));
+    if (Files.OutputCount() > 0) AddAudioStream(Files.Output(Files.OutputCount() - 1));
 }
 
 void TCustomFFmpeg::NewSubtitleStream()
 {
     if (OutputFileCount() == 0) throw FFmpegException(msg::NoOutputFile);
-    if (Files.OutputCount() > 0) new_subtitle_stream(Files.Output(Files.OutputCount() - 1));
+    if (Files.OutputCount() > 0) AddSubtitleStream(Files.Output(Files.OutputCount() - 1));
 }
 
 // ---- the file ----
@@ -462,9 +460,9 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join)
         void (TCustomFFmpeg::*Create)(TOutputFile&);
         const char* Failure;
     } kinds[] = {
-        {video, &TCustomFFmpeg::new_video_stream, msg::NewVideoStreamFailed},
-        {audio, &TCustomFFmpeg::new_audio_stream, msg::NewAudioStreamFailed},
-        {subtitle, &TCustomFFmpeg::new_subtitle_stream, msg::NewSubtitleStreamFailed},
+        {video, &TCustomFFmpeg::AddVideoStream, msg::NewVideoStreamFailed},
+        {audio, &TCustomFFmpeg::AddAudioStream, msg::NewAudioStreamFailed},
+        {subtitle, &TCustomFFmpeg::AddSubtitleStream, msg::NewSubtitleStreamFailed},
     };
     for (const auto& kind : kinds) {
         if (!kind.Wanted) continue;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 }
 
@@ -18,9 +19,59 @@ namespace quorvia {
 
 void InputContextDeleter::operator()(AVFormatContext* p) const { avformat_close_input(&p); }
 
+int64_t EncoderFramesSent(const AVCodecContext* p)
+{
+#if LIBAVCODEC_VERSION_MAJOR >= 60
+    return p->frame_num;
+#else
+    return p->frame_number;
+#endif
+}
+
+namespace {
+
+// SVT-AV1 waits forever for the end of a stream that never began, in its
+// close as in its drain: a video encoder that got no picture gets a black one.
+void FeedBlankPicture(AVCodecContext* p)
+{
+    if (p->codec_type != AVMEDIA_TYPE_VIDEO || EncoderFramesSent(p) > 0 || p->width <= 0 || p->height <= 0)
+        return;
+    AVFrame* frame = av_frame_alloc();
+    if (frame) {
+        frame->format = p->pix_fmt;
+        frame->width = p->width;
+        frame->height = p->height;
+        frame->pts = 0;
+        if (av_frame_get_buffer(frame, 0) >= 0) {
+            const ptrdiff_t linesizes[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2],
+                                            frame->linesize[3]};
+            av_image_fill_black(frame->data, linesizes, p->pix_fmt, p->color_range, p->width, p->height);
+            avcodec_send_frame(p, frame);
+        }
+    }
+    av_frame_free(&frame);
+}
+
+// An encoder that a failed set-up left open and undrained (SVT-AV1 waits in
+// its close for an end of stream); one drained already refuses a second end.
+void DrainAndDiscard(AVCodecContext* p)
+{
+    if (!avcodec_is_open(p) || !av_codec_is_encoder(p->codec)) return;
+    // Subtitle encoders work on whole subtitles, not on a frame queue.
+    if (p->codec_type != AVMEDIA_TYPE_VIDEO && p->codec_type != AVMEDIA_TYPE_AUDIO) return;
+    FeedBlankPicture(p);
+    if (avcodec_send_frame(p, nullptr) < 0) return;
+    AVPacket* packet = av_packet_alloc();
+    while (packet && avcodec_receive_packet(p, packet) >= 0) av_packet_unref(packet);
+    av_packet_free(&packet);
+}
+
+}  // namespace
+
 void EncoderContextDeleter::operator()(AVCodecContext* p) const
 {
     if (!p) return;
+    DrainAndDiscard(p);
     // Older libraries leave the override table to the user; free it here
     // either way and clear it so nothing frees it twice.
     av_freep(&p->rc_override);

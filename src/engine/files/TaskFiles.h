@@ -44,8 +44,12 @@ class TUnicodeIO;
 struct InputContextDeleter { void operator()(AVFormatContext* p) const; };
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 
-// Frees a rate-control override table we allocated, then the context.
+// Drains an encoder left open and undrained by a failed set-up, frees a
+// rate-control override table we allocated, then the context.
 struct EncoderContextDeleter { void operator()(AVCodecContext* p) const; };
+
+// Frames given to an encoder so far (the end-of-stream call counts too).
+int64_t EncoderFramesSent(const AVCodecContext* p);
 using EncoderContextPtr = std::unique_ptr<AVCodecContext, EncoderContextDeleter>;
 
 // One stream of an opened input file.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -188,6 +189,19 @@ AVDictionary* GenericOptionDictionary(const TGenericTemplates& templates, TGener
         if (GenericOptionExists(cls, option.Name, flags))
             av_dict_set(&dict, option.Name.c_str(), option.Value.c_str(), 0);
     return dict;
+}
+
+AVDictionary* PrivateOptionDictionary(AVDictionary* all, void* obj, const char* skip)
+{
+    AVDictionary* opts = nullptr;
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(all, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        if (skip && std::string_view(e->key) == skip) continue;
+        if (av_opt_find(obj, e->key, nullptr, 0, 0)) continue;
+        av_dict_set(&opts, e->key, e->value, 0);
+    }
+    av_dict_free(&all);
+    return opts;
 }
 
 }  // namespace quorvia

@@ -45,4 +45,10 @@ int ApplyGenericOptions(const TGenericTemplates& templates, void* target, TGener
 AVDictionary* GenericOptionDictionary(const TGenericTemplates& templates, TGenericTemplate from,
                                       int flags);
 
+// The entries of `all` that the own class of `obj` does not know, that is
+// its private options, which only the open call takes (options of the own
+// class were set when the object was configured). Entries named `skip` are
+// dropped too. Frees `all`; free the result with av_dict_free.
+AVDictionary* PrivateOptionDictionary(AVDictionary* all, void* obj, const char* skip = nullptr);
+
 }  // namespace quorvia

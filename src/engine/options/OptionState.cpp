@@ -116,7 +116,7 @@ void TOptionState::ResetValues()
     IntraOnly = false;
     AudioSampleRate = 44100;
     AudioChannelLayout = 0;
-    AudioQScale = -99999;
+    AudioQScale.reset();
     AudioDisable = false;
     AudioChannels = 2;
     AudioCodecName.reset();

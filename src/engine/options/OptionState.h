@@ -174,7 +174,7 @@ struct TOptionState {
     bool IntraOnly = false;
     int AudioSampleRate = 44100;
     int64_t AudioChannelLayout = 0;
-    float AudioQScale = -99999;
+    std::optional<float> AudioQScale;
     bool AudioDisable = false;
     int AudioChannels = 2;
     std::optional<std::string> AudioCodecName;

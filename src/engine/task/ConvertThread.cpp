@@ -45,33 +45,6 @@ bool ApplyThreadPriority(TThreadPriority priority)
     return setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), want.Nice) == 0;
 }
 
-// ---- TManualResetEvent ----
-
-void TManualResetEvent::Set()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    signalled_ = true;
-    cv_.notify_all();
-}
-
-void TManualResetEvent::Reset()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    signalled_ = false;
-}
-
-void TManualResetEvent::Wait()
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [this] { return signalled_; });
-}
-
-bool TManualResetEvent::WaitFor(std::chrono::milliseconds timeout)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    return cv_.wait_for(lock, timeout, [this] { return signalled_; });
-}
-
 // ---- TPauseGate ----
 
 void TPauseGate::Pause()

@@ -23,6 +23,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/ManualResetEvent.h"
+
 #include "engine/TaskEvents.h"
 
 namespace quorvia {
@@ -42,22 +44,6 @@ TThreadSchedule ScheduleOf(TThreadPriority priority);
 // without privilege: a worker started by a lower-priority worker keeps the
 // lower one).
 bool ApplyThreadPriority(TThreadPriority priority);
-
-// A manual-reset event.
-class TManualResetEvent {
-public:
-    explicit TManualResetEvent(bool signalled) : signalled_(signalled) {}
-    void Set();
-    void Reset();
-    void Wait();
-    // True when signalled within the time.
-    bool WaitFor(std::chrono::milliseconds timeout);
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    bool signalled_;
-};
 
 // Where a paused worker waits.
 class TPauseGate {

@@ -187,9 +187,9 @@ protected:
     virtual void NewSubtitleStream();
     // One stream of that kind for the output file, configured from the
     // option state; throws FFmpegException with the failure text.
-    void new_video_stream(TOutputFile& file);
-    void new_audio_stream(TOutputFile& file);
-    void new_subtitle_stream(TOutputFile& file);
+    void AddVideoStream(TOutputFile& file);
+    void AddAudioStream(TOutputFile& file);
+    void AddSubtitleStream(TOutputFile& file);
 
 private:
     // Dispatcher pieces, tried in this order (each returns true on a match).

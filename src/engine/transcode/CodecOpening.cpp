@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "engine/options/GenericOptions.h"
 #include "engine/task/CustomFFmpeg.h"
 #include "media/FFmpegException.h"
 #include "media/Loader.h"
@@ -87,18 +88,8 @@ void AfterEncoderOpened(TTranscoder& tr, transcode::TOutputStream& ost)
 
 int OpenCodecLocked(TTranscoder& tr, AVCodecContext* ctx, const AVCodec* codec, TGenericTemplate from, int flags)
 {
-    // Options of the context's own class were set when the context was
-    // configured; only the codec's private options still need the
-    // dictionary. "threads" never reaches the codec: see below.
-    AVDictionary* all = tr.Task.GenericOptionDictionary(from, flags);
-    AVDictionary* opts = nullptr;
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(all, "", e, AV_DICT_IGNORE_SUFFIX))) {
-        if (std::strcmp(e->key, "threads") == 0) continue;
-        if (av_opt_find(ctx, e->key, nullptr, 0, 0)) continue;
-        av_dict_set(&opts, e->key, e->value, 0);
-    }
-    av_dict_free(&all);
+    // "threads" never reaches the codec: see below.
+    AVDictionary* opts = PrivateOptionDictionary(tr.Task.GenericOptionDictionary(from, flags), ctx, "threads");
     // Performance decision: every codec context uses all cores (thread_count
     // 0 = automatic), not the single thread of the option default, because
     // users expect conversions as fast as other tools. The "threads" option

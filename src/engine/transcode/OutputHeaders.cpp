@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "engine/options/GenericOptions.h"
 #include "engine/task/CustomFFmpeg.h"
 #include "media/FFmpegException.h"
 #include "media/Logger.h"
@@ -124,15 +125,8 @@ void WriteHeaders(TTranscoder& tr)
     bool allRtp = !slots.empty();
     for (int j : slots) {
         AVFormatContext* oc = tr.OutputFiles[j];
-        // Muxer options of the format context's own class were set when the
-        // file was created; private muxer options go in the dictionary.
-        AVDictionary* all = tr.Task.GenericOptionDictionary(gtFormat, GenericOutputFormat);
-        AVDictionary* opts = nullptr;
-        const AVDictionaryEntry* e = nullptr;
-        while ((e = av_dict_get(all, "", e, AV_DICT_IGNORE_SUFFIX))) {
-            if (!av_opt_find(oc, e->key, nullptr, 0, 0)) av_dict_set(&opts, e->key, e->value, 0);
-        }
-        av_dict_free(&all);
+        AVDictionary* opts =
+            PrivateOptionDictionary(tr.Task.GenericOptionDictionary(gtFormat, GenericOutputFormat), oc);
         const int ret = avformat_write_header(oc, &opts);
         av_dict_free(&opts);
         if (ret < 0) {

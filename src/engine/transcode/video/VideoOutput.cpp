@@ -16,6 +16,7 @@ extern "C" {
 #include "media/FileErrors.h"
 #include "media/Logger.h"
 #include "media/TextFormat.h"
+#include "engine/files/TaskFiles.h"
 #include "engine/transcode/video/VideoFrameRate.h"
 #include "engine/transcode/video/VideoMessages.h"
 #include "engine/transcode/video/VideoOutput.h"
@@ -236,6 +237,9 @@ void FlushVideoEncoder(TTranscoder& tr, TOutputStream& ost)
     if (st.Drained) return;
     st.Drained = true;
     FlushVideoFilters(tr, ost);
+    // An encoder that got no picture has nothing to give back, and SVT-AV1
+    // would wait forever for it (closing handles that encoder).
+    if (EncoderFramesSent(ost.Enc) == 0) return;
     const int ret = avcodec_send_frame(ost.Enc, nullptr);
     if (ret == AVERROR_EOF) return;  // already drained
     if (ret < 0) throw FFmpegException(msg::VideoEncodeFail);

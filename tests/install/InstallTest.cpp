@@ -81,12 +81,13 @@ void Mark480x272(const fs::path& formatIni)
     std::ofstream(formatIni, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Runs an installed program with a private HOME and no XDG_CONFIG_HOME, from
-// another folder than its own.
-int RunInstalled(const fs::path& program, const fs::path& home, const std::string& args, std::string* out)
+// Runs an installed program with a private HOME and no XDG_CONFIG_HOME (unless
+// `env` sets one), from another folder than its own.
+int RunInstalled(const fs::path& program, const fs::path& home, const std::string& args, std::string* out,
+                 const std::string& env = "")
 {
     return RunCommand("cd " + ShellQuote(home.string()) + " && env -u XDG_CONFIG_HOME HOME=" +
-                          ShellQuote(home.string()) + " " + ShellQuote(program.string()) + " " + args,
+                          ShellQuote(home.string()) + " " + env + " " + ShellQuote(program.string()) + " " + args,
                       out);
 }
 
@@ -191,6 +192,43 @@ TEST(Install, InstalledBatchUsesThePrefixAndTheConfigurationFolder)
     EXPECT_EQ(ListedSizeOfProfile1(prefix / "bin/quorvia-batch", home), "480x272");
     EXPECT_TRUE(fs::is_directory(config));
     EXPECT_EQ(FilesBelow(prefix), kInstalledFiles);
+}
+
+// The installed desktop program writes its program INI to the configuration
+// folder, $XDG_CONFIG_HOME/quorvia/ when that is set, never beside itself.
+TEST(Install, InstalledDesktopProgramWritesTheProgramIniToTheConfigurationFolder)
+{
+    TempDir dir;
+    const fs::path prefix = dir.path() / "prefix";
+    ASSERT_EQ(RunCommand(ShellQuote(QUORVIA_CMAKE) + " --install " + ShellQuote(QUORVIA_BUILD_DIR) + " --prefix " +
+                         ShellQuote(prefix.string())),
+              0);
+    const struct {
+        const char* Env;
+        const char* Folder;  // below the temporary folder
+    } cases[] = {
+        {"", "home/.config/quorvia"},
+        {"XDG_CONFIG_HOME=@/xdg", "xdg/quorvia"},  // '@' stands for the temporary folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        const fs::path home = dir.path() / "home";
+        fs::remove_all(home);
+        fs::remove_all(dir.path() / "xdg");
+        fs::create_directories(home);
+        std::string env = c.Env;
+        if (const size_t at = env.find('@'); at != std::string::npos) env.replace(at, 1, dir.path().string());
+        std::string text;
+        // Quits once the main window shows.
+        ASSERT_EQ(RunInstalled(prefix / "bin/quorvia", home, "", &text,
+                               "QT_QPA_PLATFORM=offscreen QUORVIA_EXIT_AFTER_START=1 " + env),
+                  0)
+            << text;
+        const fs::path ini = dir.path() / c.Folder / kSettingsFileName;
+        ASSERT_TRUE(fs::exists(ini)) << text;
+        EXPECT_NE(ReadFile(ini).find("[lstformat]"), std::string::npos);
+        EXPECT_EQ(FilesBelow(prefix), kInstalledFiles);
+    }
 }
 
 // The .deb holds the installed tree under /usr, depends on the libraries the

@@ -6,12 +6,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "app/Paths.h"
 #include "support/Fixtures.h"
@@ -66,6 +68,13 @@ std::map<std::string, std::string> DesktopKeys(const fs::path& file)
     return keys;
 }
 
+// cmake --install of this build into `prefix`; its exit status.
+int Install(const fs::path& prefix)
+{
+    return RunCommand(ShellQuote(QUORVIA_CMAKE) + " --install " + ShellQuote(QUORVIA_BUILD_DIR) + " --prefix " +
+                      ShellQuote(prefix.string()));
+}
+
 bool HaveTool(const std::string& tool) { return RunCommand("command -v " + tool + " >/dev/null") == 0; }
 
 // Makes the default of profile 1 (H.264 iPod video) 480x272 in a format INI, so
@@ -108,9 +117,7 @@ TEST(Install, TreeDesktopEntryIconAndManPages)
     TempDir dir;
     const fs::path prefix = dir.path() / "prefix";
     std::string text;
-    ASSERT_EQ(RunCommand(ShellQuote(QUORVIA_CMAKE) + " --install " + ShellQuote(QUORVIA_BUILD_DIR) + " --prefix " +
-                         ShellQuote(prefix.string())),
-              0);
+    ASSERT_EQ(Install(prefix), 0);
     EXPECT_EQ(FilesBelow(prefix), kInstalledFiles);
     for (const char* program : {"quorvia", "quorvia-batch", "quorvia-engine", "quorvia-play"}) {
         SCOPED_TRACE(program);
@@ -158,9 +165,7 @@ TEST(Install, InstalledBatchUsesThePrefixAndTheConfigurationFolder)
     const fs::path prefix = dir.path() / "prefix";
     const fs::path home = dir.path() / "home";
     const fs::path config = home / ".config" / "quorvia";
-    ASSERT_EQ(RunCommand(ShellQuote(QUORVIA_CMAKE) + " --install " + ShellQuote(QUORVIA_BUILD_DIR) + " --prefix " +
-                         ShellQuote(prefix.string())),
-              0);
+    ASSERT_EQ(Install(prefix), 0);
     Mark480x272(prefix / "share/quorvia" / kFormatFileName);
     fs::create_directories(config);
     const std::string settings = "[settings]\nOutPutDir=" + (dir.path() / "converted").string() + "\n";
@@ -200,9 +205,7 @@ TEST(Install, InstalledDesktopProgramWritesTheProgramIniToTheConfigurationFolder
 {
     TempDir dir;
     const fs::path prefix = dir.path() / "prefix";
-    ASSERT_EQ(RunCommand(ShellQuote(QUORVIA_CMAKE) + " --install " + ShellQuote(QUORVIA_BUILD_DIR) + " --prefix " +
-                         ShellQuote(prefix.string())),
-              0);
+    ASSERT_EQ(Install(prefix), 0);
     const struct {
         const char* Env;
         const char* Folder;  // below the temporary folder

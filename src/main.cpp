@@ -23,6 +23,7 @@ int main(int argc, char** argv)
         return 0;
     }
     ui::TApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvia"));  // the installed desktop entry and its icon
     SetMainDispatcher(std::make_shared<ui::TQtDispatcher>());
 
     auto* cover = new ui::TfrmCover(ExecutableFolder());  // deletes itself when closed

@@ -146,9 +146,8 @@ inline constexpr const char* kAboutTitle = "About";
 inline constexpr const char* kAboutLine1 = "Converts video and audio files for players, phones and consoles.";
 inline constexpr const char* kAboutLine2 = "Built on the FFmpeg libraries, Qt and SDL.";
 
-// Editing windows (trim, crop, watermark): preview transport.
-inline constexpr const char* kHintPlay = "play";
-inline constexpr const char* kHintPause = "pause";
+// Editing windows (trim, crop, watermark): preview transport (its buttons'
+// hints are the preview panel's).
 inline constexpr const char* kPreviewTimePrefix = "Time:    ";
 inline constexpr const char* kPreviewDurationPrefix = "Duration:    ";
 inline constexpr const char* kPreviewTimeZero = "0.0";

@@ -29,8 +29,8 @@ TPreviewTransport::TPreviewTransport(QWidget* parent)
     pause_ = new QPushButton(parent);
     pause_->setObjectName(QStringLiteral("imgbtnpause"));
     pause_->setIcon(parent->style()->standardIcon(QStyle::SP_MediaPause));
-    pause_->setToolTip(QString::fromUtf8(kHintPause));
-    pause_->setAccessibleName(QString::fromUtf8(kHintPause));
+    pause_->setToolTip(QString::fromUtf8(kHintPausePlay));
+    pause_->setAccessibleName(QString::fromUtf8(kHintPausePlay));
     play_->setEnabled(false);
     pause_->setEnabled(false);
     lblPTS_ = new QLabel(parent);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <strings.h>
 #include <unistd.h>
 
@@ -86,6 +87,21 @@ bool Lookup(const std::vector<std::string>& lines, const std::string& section,
     return false;
 }
 
+// Whether an entry can be written so that it reads back as written. A line
+// break (legal in Linux folder names) or a "=" in a key would inject keys and
+// sections; blanks around a key are trimmed on reading; a key starting with
+// ";" reads as a comment, one starting with "[" (with a value ending in "]")
+// as a section; a NUL ends a name for the comparison.
+bool Writable(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string_view nul("\0", 1);
+    if (section.find_first_of("]\r\n") != std::string::npos || section.find(nul) != std::string::npos) return false;
+    if (key.empty() || key != Trim(key) || key.front() == ';' || key.front() == '[' ||
+        key.find_first_of("=\r\n") != std::string::npos || key.find(nul) != std::string::npos)
+        return false;
+    return value.find_first_of("\r\n") == std::string::npos;
+}
+
 bool WriteAtomically(const std::string& fileName, const std::vector<std::string>& lines)
 {
     std::string text;
@@ -162,12 +178,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 bool TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value)
 {
-    // A line break (legal in Linux folder names) or a "=" in a key would
-    // inject keys and sections into the file: refuse such writes.
-    if (section.find_first_of("]\r\n") != std::string::npos || key.empty() ||
-        key.find_first_of("=\r\n") != std::string::npos ||
-        value.find_first_of("\r\n") != std::string::npos)
-        return false;
+    if (!Writable(section, key, value)) return false;
     std::lock_guard lock(WriteLock());
     std::vector<std::string> lines = ReadLines(fileName_);
     bool inSection = false;

@@ -206,6 +206,35 @@ TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheFormat)
     EXPECT_EQ(ini.ReadInteger("settings", "skinIndex", -1), -1);
 }
 
+// A write that reports success reads back: keys the reader would see as
+// something else (trimmed, a comment, a section line, cut at a NUL) are refused.
+TEST_F(IniFileTest, RefusesKeysThatWouldNotReadBack)
+{
+    ASSERT_TRUE(ini.WriteString("settings", "a", "1"));
+    const std::string before = FileText(path);
+    const struct {
+        std::string section, key, value;
+    } cases[] = {
+        {"settings", std::string("paraVid1111\0\0\t", 14), "+1"},  // found by the INI fuzzer
+        {"settings", "key\t", "1"},
+        {"settings", " key", "1"},
+        {"settings", ";key", "1"},
+        {"settings", "[key", "]"},
+        {"settings", std::string("a\0b", 3), "2"},
+        {std::string("set\0tings", 9), "a", "2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.key;
+        EXPECT_EQ(FileText(path), before) << c.key;
+    }
+    EXPECT_EQ(ini.ReadSection("settings"), std::vector<std::string>{"a"});
+    // Blanks inside a key and around a section name are kept and read back.
+    for (const std::string section : {"settings", " spaced "}) {
+        ASSERT_TRUE(ini.WriteString(section, "two words", "v"));
+        EXPECT_EQ(ini.ReadString(section, "two words", ""), "v");
+    }
+}
+
 TEST_F(IniFileTest, UnwritableLocationReportsFalseAndLeavesNothing)
 {
     TIniFile bad(dir.file("no/such/folder/settings.ini"));

@@ -112,6 +112,18 @@ TEST_F(IniFileTest, ByteOrderMarkBeforeTheFirstSection)
     const std::string text = FileText(path);
     EXPECT_EQ(text.find("[settings]"), text.rfind("[settings]")) << text;
     EXPECT_EQ(text.find("skinIndex=4"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "the mark stays";
+}
+
+// Only the first mark is one: a second is part of the first line, before and
+// after a write (found by the INI fuzzer).
+TEST_F(IniFileTest, SecondByteOrderMarkStaysPartOfTheLine)
+{
+    WriteText(path, "\xEF\xBB\xBF\xEF\xBB\xBF[settings]\r\nSnapOutPutDir=z\n");
+    EXPECT_FALSE(ini.SectionExists("settings"));
+    ASSERT_TRUE(ini.WriteString("settings", "SnapOutPutDir", "z+1"));
+    EXPECT_EQ(ini.ReadString("settings", "SnapOutPutDir", ""), "z+1");
+    EXPECT_EQ(ini.ReadSection("settings"), std::vector<std::string>{"SnapOutPutDir"});
 }
 
 TEST_F(IniFileTest, IntegerReading)

@@ -85,6 +85,7 @@ bool TBatchDriver::Start(int count)
     engine.ClearTasks();
     jobMap_ = std::move(checked);
     outputs_.clear();
+    createErrors_.clear();
 
     const int code = ReadFormatCode(env_.Settings);
     const std::string section = ProfileSection(code);
@@ -123,9 +124,10 @@ bool TBatchDriver::Start(int count)
             // settings are all at "no change" would come out the same through
             // it, only slower (every frame to BGR and back): it runs without.
             out.CustomHook = !EffectsOf(job).NoChange();
-            // A false result is left to the run: the task then ends at once
-            // with the engine's reason (OnTaskEnd).
-            engine.SetOutputFile(task, output, &out);
+            // A false result is left to the run: the task then ends at once,
+            // reported with this reason (an unwritable folder, a full disk),
+            // and the next jobs still run.
+            createErrors_.push_back(engine.SetOutputFile(task, output, &out) ? std::string() : engine.LastErrMsg());
             probe.Close();
         }
     } catch (...) {
@@ -134,9 +136,11 @@ bool TBatchDriver::Start(int count)
         engine.ClearTasks();
         jobMap_.clear();
         outputs_.clear();
+        createErrors_.clear();
         throw;
     }
 
+    for (int row : jobMap_) list.SetError(row, {});
     effects_ = CaptureJobEffects(jobMap_, list);
     tasksEnded_ = 0;
     finalSeen_ = false;
@@ -217,8 +221,14 @@ void TBatchDriver::DeliverTerminate(const TTerminateInfo& info)
     --inFlight_;
 }
 
-void TBatchDriver::HandleTerminate(const TTerminateInfo& info)
+void TBatchDriver::HandleTerminate(const TTerminateInfo& given)
 {
+    TTerminateInfo info = given;
+    if (info.TaskIndex >= 0 && info.TaskIndex < static_cast<int>(createErrors_.size()) &&
+        !createErrors_[static_cast<size_t>(info.TaskIndex)].empty() && !info.Finished) {
+        info.Exception = true;
+        info.ExceptionMsg = createErrors_[static_cast<size_t>(info.TaskIndex)];
+    }
     {
         std::lock_guard<std::mutex> lock(deliveryMutex_);
         if (closing_) return;
@@ -233,6 +243,7 @@ void TBatchDriver::HandleTerminate(const TTerminateInfo& info)
             env_.List.SetProgress(row, PercentText(100));
             env_.View.SetPosition(100);
         }
+        if (row >= 0 && info.Exception) env_.List.SetError(row, info.ExceptionMsg);
         if (row >= 0 && onTaskEnd_) onTaskEnd_(row, info);
         if (info.TaskIndex + 1 == TaskCount()) lastFinished_ = info.Finished;
         // After the last task of the run: with several tasks at once the

@@ -68,7 +68,8 @@ public:
     void SetFrameSizeCheck(std::function<void()> fn) { frameSizeCheck_ = std::move(fn); }
     // Stops the preview player before the engine's tasks are cleared.
     void SetStopPreview(std::function<void()> fn) { stopPreview_ = std::move(fn); }
-    // A task's end as the engine reported it (row position, record).
+    // A task's end as the engine reported it (row position, record); a task
+    // whose output could not be created carries the creation's reason.
     void SetOnTaskEnd(std::function<void(int row, const TTerminateInfo& info)> fn) { onTaskEnd_ = std::move(fn); }
     // Every progress report of a task (row position, record), after the view.
     void SetOnProgress(std::function<void(int row, const TProgressInfo& info)> fn) { onProgress_ = std::move(fn); }
@@ -119,6 +120,7 @@ private:
     // User-interface thread.
     std::vector<int> jobMap_;
     std::vector<std::string> outputs_;
+    std::vector<std::string> createErrors_;  // entry k: why task k's output could not be created, or ""
     bool running_ = false;
     bool paused_ = false;
     int tasksEnded_ = 0;

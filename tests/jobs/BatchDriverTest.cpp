@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QJsonArray>
 
 #include "JobsTestSupport.h"
@@ -251,6 +253,56 @@ TEST_F(BatchDriverTest, CancelDuringTheFirstOfThreeEndsTheRun)
         for (const char* name : {"b_(new).mp4", "c_(new).mp4"}) EXPECT_FALSE(fs::exists(out + name)) << name;
         EXPECT_EQ(engine->TasksCount(), 0);
     }
+}
+
+// Outputs that cannot be written: every job ends with its file's name and
+// the reason, on the row too, no output is left, and the run ends as usual.
+TEST_F(BatchDriverTest, UnwritableOutputsEndEachJobWithTheReason)
+{
+    const struct {
+        const char* Name;
+        bool ReadOnly;   // else the folder is removed after the first progress report
+        const char* Reason;
+    } cases[] = {
+        {"read-only folder", true, "Permission denied"},
+        {"folder removed during the run", false, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Root writes into read-only folders.
+        if (c.ReadOnly && ::geteuid() == 0) continue;
+        ClearJobList(list, *engine);
+        ends.clear();
+        runOvers = 0;
+        // Slow frames (a missing watermark) leave time for a progress report.
+        slowFirstTask = 20ms;
+        for (const char* name : {"a.mp4", "b.mp4"}) AddRow(c.Name, name).WaterImage = dir.file("missing.bmp");
+        bool removed = false;
+        driver->SetOnProgress([&](int, const TProgressInfo&) {
+            if (c.ReadOnly || removed) return;
+            removed = true;
+            fs::remove_all(out);
+        });
+        if (c.ReadOnly) fs::permissions(out, fs::perms(0555));
+
+        ASSERT_TRUE(driver->Start());
+        ASSERT_TRUE(WaitRunOver());
+        if (c.ReadOnly) fs::permissions(out, fs::perms(0755));
+        EXPECT_EQ(runOvers, 1);
+        ASSERT_EQ(ends.size(), 2u);
+        for (size_t k = 0; k < ends.size(); ++k) {
+            // Terminate events may arrive in either order.
+            const std::string file = out + (ends[k].Row == 0 ? "a_(new).mp4" : "b_(new).mp4");
+            EXPECT_FALSE(ends[k].Info.Finished);
+            EXPECT_TRUE(ends[k].Info.Exception);
+            EXPECT_EQ(ends[k].Info.ExceptionMsg, file + ": " + c.Reason);
+            EXPECT_EQ(list.Row(ends[k].Row).Error, file + ": " + c.Reason);
+            EXPECT_FALSE(fs::exists(file));
+        }
+        EXPECT_TRUE(shell.Opened.empty());
+        fs::create_directories(out);
+    }
+    driver->SetOnProgress({});
 }
 
 TEST_F(BatchDriverTest, SeveralAtOnceRunTheAfterActionsOnlyAfterTheLastToEnd)

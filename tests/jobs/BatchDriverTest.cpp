@@ -3,6 +3,7 @@
 // paused), trim, and the effects of each job reaching its own output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
@@ -186,8 +187,10 @@ TEST_F(BatchDriverTest, TwoCheckedRowsAroundAnUncheckedOne)
     EXPECT_EQ(view.Positions.back(), 100);
 
     // Both tasks finished; the after-conversion actions came after the last.
+    // Their ends may be handled in either order (delivery threads).
     ASSERT_EQ(ends.size(), 2u);
     for (const auto& e : ends) EXPECT_TRUE(e.Info.Finished) << e.Info.ExceptionMsg;
+    std::sort(ends.begin(), ends.end(), [](const TEnd& a, const TEnd& b) { return a.Row < b.Row; });
     EXPECT_EQ(ends[0].Row, 0);
     EXPECT_EQ(ends[1].Row, 2);
     EXPECT_EQ(ends[0].OpensBefore, 0u);
@@ -303,6 +306,54 @@ TEST_F(BatchDriverTest, UnwritableOutputsEndEachJobWithTheReason)
         fs::create_directories(out);
     }
     driver->SetOnProgress({});
+}
+
+// More jobs than the engine is given at once (its tasks are made a group at
+// a time): every job converts and is reported under its own index, the
+// after-conversion actions run once; a cancel in the first group ends the
+// jobs of the later groups unstarted.
+TEST_F(BatchDriverTest, RunsLongerThanOneGroupOfTasks)
+{
+    constexpr int kRows = 11;
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "whole run");
+        ClearJobList(list, *engine);
+        ends.clear();
+        runOvers = 0;
+        view = TRecordingView();
+        shell.Opened.clear();
+        firstTaskFramed = false;
+        slowFirstTask = cancel ? 20ms : 0ms;
+        for (int k = 0; k < kRows; ++k) {
+            TlvFilesRecord& job = AddRow(cancel ? "c" : "w", "clip" + std::to_string(k) + ".mp4");
+            // Slows the first task down enough to cancel it.
+            if (cancel && k == 0) job.WaterImage = dir.file("missing.bmp");
+        }
+        ASSERT_TRUE(driver->Start());
+        if (cancel) {
+            ASSERT_TRUE(dispatcher->RunUntil([&] { return firstTaskFramed.load(); }, 30s));
+            driver->Cancel();
+        }
+        ASSERT_TRUE(WaitRunOver());
+        EXPECT_EQ(runOvers, 1);
+        EXPECT_EQ(view.Closes, 1);
+        ASSERT_EQ(ends.size(), static_cast<size_t>(kRows));
+        std::set<int> rows;
+        for (const auto& e : ends) {
+            rows.insert(e.Row);
+            EXPECT_EQ(e.Info.TaskIndex, e.Row);
+            EXPECT_EQ(e.Info.Finished, !cancel) << "row " << e.Row << " " << e.Info.ExceptionMsg;
+            EXPECT_EQ(fs::exists(driver->Outputs()[static_cast<size_t>(e.Row)]), !cancel || e.Row == 0) << e.Row;
+        }
+        EXPECT_EQ(rows.size(), static_cast<size_t>(kRows));
+        EXPECT_EQ(shell.Opened.size(), cancel ? 0u : 1u);
+        if (!cancel) {
+            ASSERT_FALSE(view.Texts.empty());
+            EXPECT_EQ(view.Texts.back().Progress, "[11/11]");
+            for (int k = 0; k < kRows; ++k) EXPECT_EQ(list.Text(k, jcProgress), "100%");
+        }
+        EXPECT_EQ(engine->TasksCount(), 0);
+    }
 }
 
 TEST_F(BatchDriverTest, SeveralAtOnceRunTheAfterActionsOnlyAfterTheLastToEnd)

@@ -31,6 +31,7 @@ struct TJobRow {
     std::string TrimmedLength;    // whole seconds as text
     std::string DestinationFile;  // file name of the proposed output, no folder
     std::string Progress;         // "" or percent + "%"
+    std::string Error;            // why the row's last conversion failed, "" when it did not
     bool Checked = true;
     std::unique_ptr<TlvFilesRecord> Record;
 };
@@ -112,6 +113,7 @@ public:
 
     // Cell texts the other parts change.
     void SetProgress(int index, const std::string& text);
+    void SetError(int index, const std::string& text);
     void SetTrimmedLength(int index, const std::string& text);
 
 private:

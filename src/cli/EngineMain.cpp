@@ -412,6 +412,7 @@ int Convert(const TArguments& args)
 int main(int argc, char** argv)
 {
     cli::InstallStopSignals();
+    cli::IgnoreFileSizeSignal();
     TArguments args;
     if (!ParseArguments(argc, argv, args)) return Usage();
     if (args.Help) {

@@ -207,6 +207,14 @@ void TJobList::SetProgress(int index, const std::string& text)
     Notify(TJobListChange::ckDataChanged, index, index);
 }
 
+void TJobList::SetError(int index, const std::string& text)
+{
+    TJobRow& row = RowAt(index);
+    if (row.Error == text) return;
+    row.Error = text;
+    Notify(TJobListChange::ckDataChanged, index, index);
+}
+
 void TJobList::SetTrimmedLength(int index, const std::string& text)
 {
     TJobRow& row = RowAt(index);

@@ -40,6 +40,7 @@ struct TJobRow {
     std::string TrimmedLength;    // whole seconds as text
     std::string DestinationFile;  // file name of the proposed output, no folder
     std::string Progress;         // "" or percent + "%"
+    std::string Error;            // why the row's last conversion failed, "" when it did not
     bool Checked = true;
     TJobRunState RunState = rsNone;
     std::string RunOutput;        // output path of the run, while RunState != rsNone
@@ -134,6 +135,7 @@ public:
 
     // Cell texts the other parts change.
     void SetProgress(int index, const std::string& text);
+    void SetError(int index, const std::string& text);
     void SetTrimmedLength(int index, const std::string& text);
     // The batch driver's account of a row; the output is kept only while
     // the state is not rsNone.

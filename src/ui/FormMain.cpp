@@ -82,6 +82,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), CCAVC_(std::make_uniq
     BuildJobListMenu();
     BuildMenus();
     WirePreview();
+    ConnectEditWindows();
     CreateDriver();
     RestoreJobList();
     UpdateButtons();

@@ -14,6 +14,7 @@
 //   FormMainSkins.cpp     the "Skin" menu
 //   FormMainRecovery.cpp  the saved job list: restoring it, saving every change
 //   FormMain_Preview.cpp  the preview panel's place and its calls from the window
+//   FormMain_Edit.cpp     the trim, crop and watermark windows
 // Menu entries whose windows come later are kept disabled through
 // MarkPending until their part of the program is built.
 #include "engine/FFmpegVCL.h"
@@ -50,6 +51,7 @@ class TfrmSettings;
 class TfrmAbout;
 class TPreviewPanel;
 class TfrmInfo;
+class TfrmTrim;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -152,6 +154,11 @@ private:
     void WirePreview();
     void PreviewFilesAdded();
     void pmFileInfoClick();
+    // FormMain_Edit.cpp
+    void ConnectEditWindows();
+    void mnuTrimClick();
+    void mnuCropClick();
+    void mnuEffectClick();
 
     // FormMainRecovery.cpp
     void RestoreJobList();
@@ -194,6 +201,7 @@ private:
     TfrmSettings* frmSettings_ = nullptr;
     TfrmAbout* frmAbout_ = nullptr;
     TfrmInfo* frmInfo_ = nullptr;
+    TfrmTrim* frmTrim_ = nullptr;
 
     // Tool row.
     QToolButton* btnAdd_ = nullptr;

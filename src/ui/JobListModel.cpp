@@ -39,8 +39,13 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= list_.Count()) return {};
     const auto column = static_cast<TJobColumn>(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: return QString::fromStdString(list_.Text(index.row(), column));
+    case Qt::DisplayRole: return QString::fromStdString(list_.Text(index.row(), column));
+    case Qt::ToolTipRole: {
+        // A failed conversion keeps its last percentage; the reason is one hover away.
+        const std::string& error = list_.Row(index.row()).Error;
+        if (column == jcProgress && !error.empty()) return QString::fromStdString(error);
+        return QString::fromStdString(list_.Text(index.row(), column));
+    }
     case Qt::CheckStateRole:
         if (column == jcSource) return list_.Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
         return {};

@@ -144,7 +144,11 @@ void TfrmTrim::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     resize(kWidth, kHeight);
+    // A kept window shows nothing of its last file until this one has opened.
     lblSourceName_->clear();
+    edtStart_->clear();
+    edtEnd_->clear();
+    edtTrimLength_->clear();
     preview_->TimeLabel()->clear();
     preview_->LengthLabel()->clear();
     // Opened once the window is on screen, so the display has its size.

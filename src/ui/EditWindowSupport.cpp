@@ -4,6 +4,9 @@
 #include "jobs/JobList.h"
 #include "probe/InfoFormat.h"
 
+#include <QPushButton>
+#include <QWidget>
+
 #include <algorithm>
 
 namespace quorvia::ui {
@@ -26,6 +29,23 @@ QString EditSourceCaption(const std::string& path)
 QString EditTimeText(int64_t us)
 {
     return QString::fromStdString(FormatDuration(std::max<int64_t>(us, 0)));
+}
+
+QPushButton* EditButton(QWidget* parent, const char* caption, const char* name)
+{
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void ChainTabOrder(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 }  // namespace quorvia::ui

@@ -1,8 +1,12 @@
 #pragma once
 // Small rules the editing windows share.
 #include <QString>
+#include <initializer_list>
 #include <cstdint>
 #include <string>
+
+class QPushButton;
+class QWidget;
 
 namespace quorvia {
 class TJobList;
@@ -21,5 +25,11 @@ QString EditSourceCaption(const std::string& path);
 
 // Microseconds as hh:mm:ss.mmm.
 QString EditTimeText(int64_t us);
+
+// A button of an editing window: Enter in a field never presses it.
+QPushButton* EditButton(QWidget* parent, const char* caption, const char* name);
+
+// Tab moves through the widgets in this order.
+void ChainTabOrder(std::initializer_list<QWidget*> widgets);
 
 }  // namespace quorvia::ui

@@ -45,14 +45,6 @@ QString LengthSeconds(int64_t us)
            QString::fromUtf8(kCropSecondUnit);
 }
 
-QPushButton* Button(QWidget* parent, const char* caption, const char* name)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 }  // namespace
 
 QRect FitPicture(int width, int height, int areaWidth, int areaHeight)
@@ -141,11 +133,11 @@ TfrmCrop::TfrmCrop(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     lblSourceName_ = new QLabel(this);
     lblSourceName_->setObjectName(QStringLiteral("lblSourceName"));
     lblSourceName_->setWordWrap(true);
-    btnReset_ = Button(this, kBtnCropReset, "btnReset");
-    btnDefault_ = Button(this, kBtnDefaultAccel, "btnDefault");
-    btnOk_ = Button(this, kBtnOkPlain, "btnOk");
+    btnReset_ = EditButton(this, kBtnCropReset, "btnReset");
+    btnDefault_ = EditButton(this, kBtnDefaultAccel, "btnDefault");
+    btnOk_ = EditButton(this, kBtnOkPlain, "btnOk");
     btnOk_->setDefault(true);
-    btnCancel_ = Button(this, kBtnCancelPlain, "btnCancel");
+    btnCancel_ = EditButton(this, kBtnCancelPlain, "btnCancel");
 
     auto* left = new QVBoxLayout;
     left->addWidget(imgPreview_);
@@ -204,17 +196,8 @@ TfrmCrop::TfrmCrop(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     connect(btnOk_, &QPushButton::clicked, this, &TfrmCrop::btnOkClick);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
-    setTabOrder(tracker_, preview_->Slider());
-    setTabOrder(preview_->Slider(), preview_->PlayButton());
-    setTabOrder(preview_->PlayButton(), preview_->PauseButton());
-    setTabOrder(preview_->PauseButton(), spedUp_);
-    setTabOrder(spedUp_, spedLeft_);
-    setTabOrder(spedLeft_, spedDown_);
-    setTabOrder(spedDown_, spedRight_);
-    setTabOrder(spedRight_, btnReset_);
-    setTabOrder(btnReset_, btnDefault_);
-    setTabOrder(btnDefault_, btnOk_);
-    setTabOrder(btnOk_, btnCancel_);
+    ChainTabOrder({tracker_, preview_->Slider(), preview_->PlayButton(), preview_->PauseButton(), spedUp_, spedLeft_,
+                   spedDown_, spedRight_, btnReset_, btnDefault_, btnOk_, btnCancel_});
     resize(kWidth, kHeight);
 }
 

@@ -30,14 +30,6 @@ QLineEdit* TimeEdit(QWidget* parent, const char* name)
     return e;
 }
 
-QPushButton* Button(QWidget* parent, const char* caption, const char* name)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 }  // namespace
 
 TfrmTrim::TfrmTrim(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(jobs)
@@ -79,13 +71,13 @@ TfrmTrim::TfrmTrim(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
         p.setColor(QPalette::Text, Qt::black);
         edtTrimLength_->setPalette(p);
     }
-    btnOk1_ = Button(this, kBtnTakeTime, "btnOk1");
-    btnOk2_ = Button(this, kBtnTakeTime, "btnOk2");
-    btnReset_ = Button(this, kBtnTrimReset, "btnReset");
-    btnDefault_ = Button(this, kBtnDefaultAccel, "btnDefault");
-    btnOk_ = Button(this, kBtnOkPlain, "btnOk");
+    btnOk1_ = EditButton(this, kBtnTakeTime, "btnOk1");
+    btnOk2_ = EditButton(this, kBtnTakeTime, "btnOk2");
+    btnReset_ = EditButton(this, kBtnTrimReset, "btnReset");
+    btnDefault_ = EditButton(this, kBtnDefaultAccel, "btnDefault");
+    btnOk_ = EditButton(this, kBtnOkPlain, "btnOk");
     btnOk_->setDefault(true);
-    btnCancel_ = Button(this, kBtnCancelPlain, "btnCancel");
+    btnCancel_ = EditButton(this, kBtnCancelPlain, "btnCancel");
 
     auto* right = new QGridLayout;
     int r = 0;
@@ -127,14 +119,8 @@ TfrmTrim::TfrmTrim(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     connect(btnOk_, &QPushButton::clicked, this, &TfrmTrim::btnOkClick);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
-    setTabOrder(preview_->Slider(), preview_->PlayButton());
-    setTabOrder(preview_->PlayButton(), preview_->PauseButton());
-    setTabOrder(preview_->PauseButton(), btnOk1_);
-    setTabOrder(btnOk1_, btnOk2_);
-    setTabOrder(btnOk2_, btnReset_);
-    setTabOrder(btnReset_, btnDefault_);
-    setTabOrder(btnDefault_, btnOk_);
-    setTabOrder(btnOk_, btnCancel_);
+    ChainTabOrder({preview_->Slider(), preview_->PlayButton(), preview_->PauseButton(), btnOk1_, btnOk2_, btnReset_,
+                   btnDefault_, btnOk_, btnCancel_});
     resize(kWidth, kHeight);
 }
 

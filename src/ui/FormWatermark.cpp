@@ -105,14 +105,6 @@ QCheckBox* Check(QWidget* parent, const char* caption, const char* name)
     return c;
 }
 
-QPushButton* Button(QWidget* parent, const char* caption, const char* name)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 }  // namespace
 
 IWatermarkDialogs* WatermarkDialogs() { return dialogs; }
@@ -150,9 +142,9 @@ TfrmWaterMark::TfrmWaterMark(TJobList& jobs, QWidget* parent) : QDialog(parent),
     pv->addLayout(transport);
     pv->addStretch();
 
-    auto* btnOk = Button(this, kBtnWaterOk, "btnOk");
+    auto* btnOk = EditButton(this, kBtnWaterOk, "btnOk");
     btnOk->setDefault(true);
-    auto* btnCancel = Button(this, kBtnWaterCancel, "btnCancel");
+    auto* btnCancel = EditButton(this, kBtnWaterCancel, "btnCancel");
     connect(btnOk, &QPushButton::clicked, this, &TfrmWaterMark::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -183,8 +175,8 @@ QWidget* TfrmWaterMark::BuildTextPage()
     suiFontCmb_->setObjectName(QStringLiteral("suiFontCmb"));
     suiFontSizeCmb_ = new QComboBox(page);
     suiFontSizeCmb_->setObjectName(QStringLiteral("suiFontSizeCmb"));
-    suiColorBoxcmb_ = Button(page, kBtnColorDialog, "suiColorBoxcmb");
-    auto* btnFont = Button(page, kBtnFontDialog, "btnFont");
+    suiColorBoxcmb_ = EditButton(page, kBtnColorDialog, "suiColorBoxcmb");
+    auto* btnFont = EditButton(page, kBtnFontDialog, "btnFont");
     const auto labelled = [&](int row, const char* caption, QWidget* w, QWidget* extra) {
         auto* label = new QLabel(QString::fromUtf8(caption), page);
         label->setBuddy(w);
@@ -207,7 +199,7 @@ QWidget* TfrmWaterMark::BuildTextPage()
     grid->addLayout(styles, 4, 0, 1, 4);
     trcTextHoriz_ = SliderRow(grid, 5, kLblHorizontalPosition, "trcTextHoriz", 0, 100, "edtTextHoriz", false, kLblPercent);
     trcTextVert_ = SliderRow(grid, 6, kLblVerticalPosition, "trcTextVert", 0, 100, "edtTextVert", false, kLblPercent);
-    auto* clear = Button(page, kBtnClearText, "btnClearText");
+    auto* clear = EditButton(page, kBtnClearText, "btnClearText");
     grid->addWidget(clear, 7, 0);
     grid->setRowStretch(8, 1);
 
@@ -232,7 +224,7 @@ QWidget* TfrmWaterMark::BuildImagePage()
     edtAddImage_->setObjectName(QStringLiteral("edtAddImage"));
     edtAddImage_->setReadOnly(true);
     auto* label = new QLabel(QString::fromUtf8(kLblImage), page);
-    auto* brows = Button(page, kBtnBrowsImage, "btnBrows");
+    auto* brows = EditButton(page, kBtnBrowsImage, "btnBrows");
     label->setBuddy(brows);
     grid->addWidget(label, 0, 0);
     grid->addWidget(edtAddImage_, 0, 1, 1, 2);
@@ -247,7 +239,7 @@ QWidget* TfrmWaterMark::BuildImagePage()
     rbTransparent1_->setChecked(true);
     grid->addWidget(rbTransparent1_, 4, 0, 1, 2);
     grid->addWidget(rbTransparent2_, 5, 0, 1, 2);
-    auto* clear = Button(page, kBtnClearImage, "btnClearImage");
+    auto* clear = EditButton(page, kBtnClearImage, "btnClearImage");
     grid->addWidget(clear, 6, 0);
     grid->setRowStretch(7, 1);
 
@@ -275,7 +267,7 @@ QWidget* TfrmWaterMark::BuildEffectPage()
     chkProcessImage_ = Check(page, kChkProcessImage, "chkProcessImage");
     grid->addWidget(chkProcessText_, 4, 0, 1, 3);
     grid->addWidget(chkProcessImage_, 5, 0, 1, 3);
-    auto* reset = Button(page, kBtnCropReset, "btnReset");
+    auto* reset = EditButton(page, kBtnCropReset, "btnReset");
     grid->addWidget(reset, 6, 0);
     grid->setRowStretch(7, 1);
     for (QSlider* s : {trcBrightness_, trcContrast_, trcSaturation_, trcExposure_})

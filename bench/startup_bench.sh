@@ -16,6 +16,10 @@ work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/common.sh"
 export HOME="$work" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy QUORVIA_EXIT_AFTER_START=1
+# Each run starts without a saved job list (the program restores the last one).
+export XDG_DATA_HOME="$work/data"
+fresh() { rm -rf "$XDG_DATA_HOME"; exec "$@"; }
+export -f fresh
 
 ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=640x360:rate=25:duration=2" \
   -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" -c:v mpeg4 -c:a aac -shortest "$work/clip.mp4"
@@ -35,11 +39,11 @@ best() {
   echo "$best_wall"
 }
 
-rows=$("$app" "${files[@]}" 2>&1 >/dev/null | awk '/^rows:/ { print $2 }')
+rows=$(bash -c 'fresh "$@"' _ "$app" "${files[@]}" 2>&1 >/dev/null | awk '/^rows:/ { print $2 }')
 [ "$rows" = 100 ] || { echo "expected 100 rows, got '$rows'" >&2; exit 1; }
 
-s0=$(best "$app")
-s1=$(best "$app" "${files[@]}")
+s0=$(best bash -c 'fresh "$@"' _ "$app")
+s1=$(best bash -c 'fresh "$@"' _ "$app" "${files[@]}")
 probe_all() { for f in "${files[@]}"; do ffprobe -v error -show_format "$f" >/dev/null; done; }
 export -f probe_all 2>/dev/null || true
 f1=$(best bash -c 'for f in "$@"; do ffprobe -v error -show_format "$f" >/dev/null; done' _ "${files[@]}")

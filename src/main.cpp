@@ -2,6 +2,7 @@
 // added to the job list once the main window shows, as "&Add" adds them.
 #include "app/Dispatcher.h"
 #include "app/Paths.h"
+#include "cli/RunCommands.h"
 #include "cli/VersionText.h"
 #include "ui/Application.h"
 #include "ui/FormCover.h"
@@ -22,7 +23,9 @@ int main(int argc, char** argv)
         cli::PrintVersion("quorvia");
         return 0;
     }
+    cli::IgnoreFileSizeSignal();
     ui::TApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvia"));  // the installed desktop entry and its icon
     SetMainDispatcher(std::make_shared<ui::TQtDispatcher>());
 
     auto* cover = new ui::TfrmCover(ExecutableFolder());  // deletes itself when closed

@@ -1,14 +1,14 @@
 #include "app/IniFile.h"
 
-#include <cerrno>
+#include "app/AtomicFile.h"
+
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <strings.h>
-#include <unistd.h>
 
 namespace quorvia {
 namespace {
@@ -34,14 +34,21 @@ std::string Trim(const std::string& s)
     return s.substr(first, last - first + 1);
 }
 
-std::vector<std::string> ReadLines(const std::string& fileName)
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The file's lines; byteOrderMark tells whether a mark was taken off the first.
+std::vector<std::string> ReadLines(const std::string& fileName, bool* byteOrderMark = nullptr)
 {
     std::vector<std::string> lines;
     std::ifstream in(fileName, std::ios::binary);
     std::string line;
+    if (byteOrderMark) *byteOrderMark = false;
     while (std::getline(in, line)) {
         // Hand-edited files may start with a UTF-8 byte-order mark.
-        if (lines.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (lines.empty() && line.rfind(kByteOrderMark, 0) == 0) {
+            line.erase(0, kByteOrderMark.size());
+            if (byteOrderMark) *byteOrderMark = true;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
@@ -86,36 +93,31 @@ bool Lookup(const std::vector<std::string>& lines, const std::string& section,
     return false;
 }
 
-bool WriteAtomically(const std::string& fileName, const std::vector<std::string>& lines)
+// Whether an entry can be written so that it reads back as written. A line
+// break (legal in Linux folder names) or a "=" in a key would inject keys and
+// sections; blanks around a key are trimmed on reading; a key starting with
+// ";" reads as a comment, one starting with "[" (with a value ending in "]")
+// as a section; a NUL ends a name for the comparison.
+bool Writable(const std::string& section, const std::string& key, const std::string& value)
 {
-    std::string text;
+    const std::string_view nul("\0", 1);
+    if (section.find_first_of("]\r\n") != std::string::npos || section.find(nul) != std::string::npos) return false;
+    if (key.empty() || key != Trim(key) || key.front() == ';' || key.front() == '[' ||
+        key.find_first_of("=\r\n") != std::string::npos || key.find(nul) != std::string::npos)
+        return false;
+    return value.find_first_of("\r\n") == std::string::npos;
+}
+
+// A mark read is written back: dropping it would make whatever follows it
+// (another mark, say) the start of the first line and change what it reads as.
+bool WriteAtomically(const std::string& fileName, const std::vector<std::string>& lines, bool byteOrderMark)
+{
+    std::string text(byteOrderMark ? kByteOrderMark : std::string_view());
     for (const auto& l : lines) {
         text += l;
         text += '\n';
     }
-    const std::string tmp = fileName + ".tmp" + std::to_string(getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(fileName, text);
 }
 
 }  // namespace
@@ -162,14 +164,10 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 bool TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value)
 {
-    // A line break (legal in Linux folder names) or a "=" in a key would
-    // inject keys and sections into the file: refuse such writes.
-    if (section.find_first_of("]\r\n") != std::string::npos || key.empty() ||
-        key.find_first_of("=\r\n") != std::string::npos ||
-        value.find_first_of("\r\n") != std::string::npos)
-        return false;
+    if (!Writable(section, key, value)) return false;
     std::lock_guard lock(WriteLock());
-    std::vector<std::string> lines = ReadLines(fileName_);
+    bool byteOrderMark = false;
+    std::vector<std::string> lines = ReadLines(fileName_, &byteOrderMark);
     bool inSection = false;
     long sectionEnd = -1;  // index after the last entry of the section
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -183,7 +181,7 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
         if (!inSection) continue;
         if (EntryOf(lines[i], k, v) && EqualNoCase(k, key)) {
             lines[i] = k + "=" + value;
-            return WriteAtomically(fileName_, lines);
+            return WriteAtomically(fileName_, lines, byteOrderMark);
         }
         if (!Trim(lines[i]).empty()) sectionEnd = static_cast<long>(i) + 1;
     }
@@ -194,7 +192,7 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
     } else {
         lines.insert(lines.begin() + sectionEnd, key + "=" + value);
     }
-    return WriteAtomically(fileName_, lines);
+    return WriteAtomically(fileName_, lines, byteOrderMark);
 }
 
 bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value)

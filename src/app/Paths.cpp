@@ -19,6 +19,20 @@ std::string HomeFolder()
     const char* home = std::getenv("HOME");
     return home && *home ? home : "/tmp";
 }
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+std::string ConfigFolder()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // The XDG rules ignore a relative value.
+    const std::string base = xdg && *xdg == '/' ? std::string(xdg) : HomeFolder() + "/.config";
+    return WithSlash(base) + "quorvia/";
+}
 }  // namespace
 
 std::string ExecutableFolder()
@@ -29,24 +43,41 @@ std::string ExecutableFolder()
     return WithSlash(exe.parent_path().string());
 }
 
-std::string DefaultSettingsFile()
+std::string FormatFileFor(const std::string& exeFolder)
 {
-    const std::string exeFolder = ExecutableFolder();
-    if (::access(exeFolder.c_str(), W_OK) == 0) return exeFolder + kSettingsFileName;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string base = xdg && *xdg ? std::string(xdg) : HomeFolder() + "/.config";
+    const std::string beside = WithSlash(exeFolder) + kFormatFileName;
+    if (FileExists(beside)) return beside;
+    const std::string shared =
+        (fs::path(WithSlash(exeFolder)) / ".." / "share" / "quorvia" / kFormatFileName).lexically_normal().string();
+    if (FileExists(shared)) return shared;
+    return WithSlash(QUORVIA_INSTALL_PREFIX) + "share/quorvia/" + kFormatFileName;
+}
+
+std::string DefaultFormatFile() { return FormatFileFor(ExecutableFolder()); }
+
+std::string SettingsFileFor(const std::string& exeFolder)
+{
+    // An installed program never writes beside itself, even when it may (root,
+    // or a prefix the user owns): only a build tree carries its INI there.
+    const std::string folder = WithSlash(exeFolder);
+    if (FileExists(folder + kFormatFileName) && ::access(folder.c_str(), W_OK) == 0)
+        return folder + kSettingsFileName;
+    const std::string config = ConfigFolder();
+    std::error_code ec;
+    fs::create_directories(config, ec);
+    return config + kSettingsFileName;
+}
+
+std::string DefaultSettingsFile() { return SettingsFileFor(ExecutableFolder()); }
+
+std::string DataFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::string base = xdg && *xdg ? std::string(xdg) : HomeFolder() + "/.local/share";
     const std::string folder = WithSlash(base) + "quorvia/";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    return folder + kSettingsFileName;
-}
-
-std::string DefaultFormatFile()
-{
-    const std::string beside = ExecutableFolder() + kFormatFileName;
-    std::error_code ec;
-    if (fs::exists(beside, ec)) return beside;
-    return WithSlash(QUORVIA_INSTALL_PREFIX) + "share/quorvia/" + kFormatFileName;
+    return folder;
 }
 
 std::string DefaultOutputFolder()

@@ -7,11 +7,22 @@ namespace quorvia {
 // Folder of the running binary, ending with "/".
 std::string ExecutableFolder();
 
-// Program INI: beside the executable when that folder is writable, otherwise
-// $XDG_CONFIG_HOME/quorvia/ (default ~/.config/quorvia/).
-std::string DefaultSettingsFile();
-// Format INI: beside the executable, else <prefix>/share/quorvia/.
+// Format INI (read only): beside the executable (the build tree), else
+// ../share/quorvia/ relative to it (an installed tree, wherever it was moved),
+// else <configured prefix>/share/quorvia/.
 std::string DefaultFormatFile();
+std::string FormatFileFor(const std::string& exeFolder);
+
+// Program INI: beside the executable when the format INI sits there too (the
+// build tree) and the folder is writable; otherwise, as for every installed
+// program, $XDG_CONFIG_HOME/quorvia/ (default ~/.config/quorvia/), created
+// on demand.
+std::string DefaultSettingsFile();
+std::string SettingsFileFor(const std::string& exeFolder);
+
+// The program's own data: $XDG_DATA_HOME/quorvia/ (default
+// ~/.local/share/quorvia/), created when missing; ends with "/".
+std::string DataFolder();
 
 // Default output and snapshot folder: $HOME/fennrow.
 std::string DefaultOutputFolder();

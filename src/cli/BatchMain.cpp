@@ -297,6 +297,7 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
 int main(int argc, char** argv)
 {
     InstallStopSignals();
+    IgnoreFileSizeSignal();
     TBatchArguments args;
     std::string error;
     if (!ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc), args, error)) {

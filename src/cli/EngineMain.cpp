@@ -1,8 +1,10 @@
 // quorvia-engine: runs one engine task from the command line.
 //
 //   quorvia-engine [-I "input option text"] INPUT... [-O "output option text"] OUTPUT
-//                  [--hook] [--join] [--loglevel LEVEL]
+//                  [--hook] [--join] [--loglevel LEVEL] [--preview]
 //   quorvia-engine --info [--json] FILE...
+//
+// --preview shows the task's pictures in the engine's preview window.
 //
 // Option texts are ExtOptions lines ("name=value", one per line) applied
 // through the option records. One input runs as a task of the engine
@@ -41,6 +43,13 @@
 #include "engine/OptionRecords.h"
 #include "engine/options/OptionText.h"
 #include "probe/AVProbe.h"
+#include "ui/FormPreviewer.h"
+#include "ui/QtDispatcher.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -64,6 +73,7 @@ struct TArguments {
     bool Verbose = false;  // the libraries' log at verbose level
     bool Hook = false;
     bool Join = false;
+    bool Preview = false;
 };
 
 int Usage()
@@ -112,6 +122,8 @@ bool ParseArguments(int argc, char** argv, TArguments& args)
             args.LogLevel = "verbose";
         } else if (a == "--hook") {
             args.Hook = true;
+        } else if (a == "--preview") {
+            args.Preview = true;
         } else if (a == "--join") {
             args.Join = true;
         } else if (a == "--loglevel") {
@@ -134,6 +146,14 @@ bool ParseArguments(int argc, char** argv, TArguments& args)
     args.Output = names.back();
     for (size_t k = 0; k + 1 < names.size(); ++k) args.Inputs.push_back({names[k], inputTexts[k]});
     return true;
+}
+
+// The preview window's calls arrive through the event loop while the run goes on.
+void PumpWindowEvents()
+{
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Every file in turn; 1 when any could not be read. As JSON, an array with
@@ -304,6 +324,11 @@ int ConvertWithComponent(const TArguments& args)
 {
     TFFmpegVCL component;
     component.SetTriggerEventInMainThread(false);  // printing needs no particular thread
+    if (args.Preview) {
+        ui::InstallPreviewWindows();
+        component.SetDispatcher(std::make_shared<ui::TQtDispatcher>());
+        component.SetPreview(true);
+    }
     TInputOptions input;
     InitInputOptions(input);
     input.FileName = args.Inputs[0].Name;
@@ -330,7 +355,10 @@ int ConvertWithComponent(const TArguments& args)
     component.StartTask(1);
     cli::ServeRunCommands(Commands([&] { component.Pause(); }, [&] { component.Resume(); },
                                    [&] { component.Stop(false); }),
-                          [&] { return end.IsDone(); }, [&] { end.Wait(); });
+                          [&] { return end.IsDone(); }, [&] {
+                              if (args.Preview) PumpWindowEvents();
+                              else end.Wait();
+                          });
     component.WaitForDeliveries();
     EndProgress();
     return ExitStatus(end.Result.Finished, end.Result.Exception, end.Result.ExceptionMsg);
@@ -384,6 +412,7 @@ int Convert(const TArguments& args)
 int main(int argc, char** argv)
 {
     cli::InstallStopSignals();
+    cli::IgnoreFileSizeSignal();
     TArguments args;
     if (!ParseArguments(argc, argv, args)) return Usage();
     if (args.Help) {
@@ -395,6 +424,8 @@ int main(int argc, char** argv)
         return 0;
     }
     g_quiet = args.Quiet;
+    std::unique_ptr<QApplication> app;
+    if (args.Preview) app = std::make_unique<QApplication>(argc, argv);
     try {
         // Warnings that repeat (for every packet, every stream) are shown once.
         FFLogger().SetOnLog([](const void*, uint32_t, TLogLevel level, const std::string& text) {

@@ -5,7 +5,7 @@ namespace quorvia::cli {
 const char* EngineUsage()
 {
     return "usage: quorvia-engine [-I \"input options\"] INPUT... [-O \"output options\"] OUTPUT\n"
-           "                      [--hook] [--join] [--loglevel LEVEL] [--quiet|--verbose]\n"
+           "                      [--hook] [--join] [--loglevel LEVEL] [--quiet|--verbose] [--preview]\n"
            "       quorvia-engine --info [--json] FILE...\n"
            "       quorvia-engine --help | --version\n"
            "\n"
@@ -16,6 +16,7 @@ const char* EngineUsage()
            "  -O TEXT            options of the output\n"
            "  --join             read the inputs one after the other into the output\n"
            "  --hook             hand every decoded frame to a test hook\n"
+           "  --preview          show the task's pictures in the preview window\n"
            "  --loglevel LEVEL   quiet, panic, fatal, error, warning, info, verbose, debug\n"
            "  --quiet            errors only (no progress)\n"
            "  --verbose          the libraries' log at verbose level\n"

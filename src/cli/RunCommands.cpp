@@ -40,6 +40,8 @@ void InstallStopSignals()
 
 bool StopSignalled() { return g_signalled.load(); }
 
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 bool ServeRunCommands(const TRunCommands& commands, const std::function<bool()>& done,
                       const std::function<void()>& wait)
 {

@@ -13,6 +13,10 @@ void InstallStopSignals();
 // True once one of those signals arrived.
 bool StopSignalled();
 
+// A write past the process's file-size limit then fails with "File too
+// large", like a full disk, instead of killing the program with SIGXFSZ.
+void IgnoreFileSizeSignal();
+
 struct TRunCommands {
     std::function<void()> Pause;
     std::function<void()> Resume;

@@ -10,6 +10,7 @@
 
 #include "app/BgrPicture.h"
 #include "app/Dispatcher.h"
+#include "engine/Previewer.h"
 #include "engine/ComponentMessages.h"
 #include "engine/FFmpegList.h"
 #include "engine/files/FileMessages.h"
@@ -92,6 +93,10 @@ int TCustomFFmpegVCL::AddTask(const std::string& fileName, TInputOptions* inputO
         SetPreviewFlag(*task, pfPreviewer, Preview_);
         SetPreviewFlag(*task, pfPreviewEvent, PreviewBitmap_);
         task->Control().OnPreview = [this](TCustomFFmpeg& t, const TPreviewInfo& i) { DoPreviewBitmap(t, i); };
+        auto previewer = MakePreviewer();
+        task->Control().ShowPreviewer = [previewer](TCustomFFmpeg&, const BgrPicture& b, int32_t n, int64_t pts) {
+            return previewer->Show(b, n, pts);
+        };
 
         if (inputOptions) {
             if (inputOptions->FileName.empty()) inputOptions->FileName = fileName;
@@ -106,7 +111,10 @@ int TCustomFFmpegVCL::AddTask(const std::string& fileName, TInputOptions* inputO
         const int input = task->InputFileCount() - 1;
         task->ProbeFor(input).AttachContext(task->Files.Input(input).Context());
         task->Control().OnProgress = [this](TCustomFFmpeg& t, const TProgressInfo& i) { DoProgress(t, i); };
-        task->Control().OnTerminate = [this](TCustomFFmpeg& t) { DoTerminate(t); };
+        task->Control().OnTerminate = [this, previewer](TCustomFFmpeg& t) {
+            previewer->Close();  // the task's window goes with its run
+            DoTerminate(t);
+        };
 
         std::lock_guard<std::mutex> lock(TerminateLock);
         return Tasks->Add(std::move(task));
@@ -336,9 +344,28 @@ bool TCustomFFmpegVCL::AllTerminated() const
 
 void TCustomFFmpegVCL::SetPreview(bool value)
 {
-    std::lock_guard<std::mutex> lock(TerminateLock);
-    Preview_ = value;
-    Tasks->SetPreviewAll(value);
+    {
+        std::lock_guard<std::mutex> lock(TerminateLock);
+        Preview_ = value;
+        Tasks->SetPreviewAll(value);
+    }
+    if (value) return;
+    std::vector<std::shared_ptr<TPreviewer>> open;
+    {
+        std::lock_guard<std::mutex> lock(PreviewersLock);
+        for (auto& weak : Previewers)
+            if (auto p = weak.lock()) open.push_back(p);
+    }
+    for (auto& p : open) p->Close();
+}
+
+std::shared_ptr<TPreviewer> TCustomFFmpegVCL::MakePreviewer()
+{
+    auto previewer = std::make_shared<TPreviewer>(CurrentDispatcher());
+    std::lock_guard<std::mutex> lock(PreviewersLock);
+    std::erase_if(Previewers, [](const std::weak_ptr<TPreviewer>& w) { return w.expired(); });
+    Previewers.push_back(previewer);
+    return previewer;
 }
 
 void TCustomFFmpegVCL::SetPreviewBitmap(bool value)

@@ -38,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/OptionRecords.h"
 #include "engine/TaskEvents.h"
@@ -47,6 +48,7 @@ namespace quorvia {
 
 class IDispatcher;
 class TCustomFFmpeg;
+class TPreviewer;
 class TCustomFFmpegVCL;
 class TFFmpeg;
 class TFFmpegList;
@@ -153,11 +155,15 @@ private:
     void StartTaskNow(TFFmpeg& task, bool threaded);
     void DeliverTerminate(const TTerminateEvent& handler, const TTerminateInfo& info, bool threaded);
     void DeliverFinal(bool threaded);
+    // A task's preview window, remembered so that switching Preview off closes it.
+    std::shared_ptr<TPreviewer> MakePreviewer();
 
     mutable std::mutex HookLock;
     mutable std::mutex PreviewLock;
     mutable std::mutex ProgressLock;
     mutable std::mutex TerminateLock;
+    std::mutex PreviewersLock;
+    std::vector<std::weak_ptr<TPreviewer>> Previewers;  // under PreviewersLock
 
     TAVProbe Probe;
     std::unique_ptr<TFFmpegList> Tasks;  // under TerminateLock

@@ -18,12 +18,12 @@
 
 namespace quorvia {
 
-TJobEffectsTable CaptureJobEffects(const std::vector<int>& jobMap, const TJobList& list)
+std::vector<TJobEffects> CaptureJobEffects(const std::vector<int>& jobMap, const TJobList& list)
 {
     std::vector<TJobEffects> jobs;
     jobs.reserve(jobMap.size());
     for (int row : jobMap) jobs.push_back(EffectsOf(list.Record(row)));
-    return TJobEffectsTable(std::move(jobs));
+    return jobs;
 }
 
 TBatchDriver::TBatchDriver(TBatchEnvironment env)
@@ -31,7 +31,7 @@ TBatchDriver::TBatchDriver(TBatchEnvironment env)
       dispatcher_(env.Dispatcher ? env.Dispatcher : MainDispatcher()),
       hook_(effects_, [this](int32_t task, const std::string& message) {
           FFLogger().Log(&env_.Engine, llError, quorvia::msg::CustomHookError + message);
-          if (onHookError_) onHookError_(task, message);
+          if (onHookError_) onHookError_(JobOfTask(task), message);
       })
 {
     TCustomFFmpegVCL& engine = env_.Engine;
@@ -83,8 +83,11 @@ bool TBatchDriver::Start(int count)
     if (checked.empty()) return false;
     if (stopPreview_) stopPreview_();
     engine.ClearTasks();
+    count_ = count;
     jobMap_ = std::move(checked);
     outputs_.clear();
+    createErrors_.clear();
+    pending_.clear();
 
     const int code = ReadFormatCode(env_.Settings);
     const std::string section = ProfileSection(code);
@@ -92,56 +95,67 @@ bool TBatchDriver::Start(int count)
     TReservedOutputs reserved;
     TAVProbe& probe = engine.AVProbe();
     try {
+        // Every job's options now (their questions and errors belong to the
+        // start); the engine's tasks a group at a time (BuildGroup).
         for (int row : jobMap_) {
             TlvFilesRecord& job = list.Record(row);
             const std::string& source = list.Row(row).Caption;
 
-            TInputOptions input;
+            TPendingJob pending;
+            TInputOptions& input = pending.Input;
             InitInputOptions(input);
             input.FileName = source;
-            const bool probed = probe.LoadFile(source);
-            if (probed) input.FileFormat = probe.FormatName();
+            if (!probe.LoadFile(source))
+                throw std::runtime_error(StrFormat(jobs::msg::CannotAddJob, source.c_str(), probe.LastErrMsg().c_str()));
+            input.FileFormat = probe.FormatName();
             if (job.TrimStart >= 0) input.StartTime = job.TrimStart;
 
             // The real output: no "_ipod" part, and never a name given to an
             // earlier job of this run.
             const std::string output =
-                OutputName(probed ? probe.FileName() : source, outputSuffix, env_.Settings, env_.Prompts, &reserved);
+                OutputName(probe.FileName(), outputSuffix, env_.Settings, env_.Prompts, &reserved);
             job.ZoomMode = env_.Settings.ReadString(section, jobs::msg::ZoomKey, jobs::msg::DefaultZoom);
+            list.RecordChanged(row);
 
             outputs_.push_back(output);
-            TOutputOptions out;
+            TOutputOptions& out = pending.Output;
             InitOutputOptions(out);
             out.FileName = output;
             BuildJobOptions(job, code, out, &probe, input, env_.Settings, env_.Format, env_.Prompts);
             // A trimmed job ends with its range.
             if (job.TrimDuration > 0) out.RecordingTime = job.TrimDuration;
-
-            const int task = engine.AddTask(source, &input);
-            if (task < 0) throw std::runtime_error(StrFormat(jobs::msg::CannotAddJob, source.c_str(), engine.LastErrMsg().c_str()));
             // The hook sees every frame of a job with effects. A job whose
             // settings are all at "no change" would come out the same through
             // it, only slower (every frame to BGR and back): it runs without.
             out.CustomHook = !EffectsOf(job).NoChange();
-            // A false result is left to the run: the task then ends at once
-            // with the engine's reason (OnTaskEnd).
-            engine.SetOutputFile(task, output, &out);
+            pending_.push_back(std::move(pending));
             probe.Close();
         }
+        createErrors_.assign(jobMap_.size(), std::string());
+        allEffects_ = CaptureJobEffects(jobMap_, list);
+        groupFirst_ = 0;
+        BuildGroup(true);
     } catch (...) {
         probe.Close();
         // Freeing the tasks also removes their still empty output files.
         engine.ClearTasks();
         jobMap_.clear();
         outputs_.clear();
+        createErrors_.clear();
+        pending_.clear();
+        groupTasks_.clear();
         throw;
     }
 
-    effects_ = CaptureJobEffects(jobMap_, list);
+    for (int row : jobMap_) list.SetError(row, {});
+    // From here on every output may be incomplete until its task says so;
+    // the saved list keeps that account through a crash.
+    for (size_t k = 0; k < jobMap_.size(); ++k) list.SetRunState(jobMap_[k], rsConverting, outputs_[k]);
     tasksEnded_ = 0;
     finalSeen_ = false;
     lastFinished_ = false;
     paused_ = false;
+    cancelled_ = false;
     // Running before the start: a modal view pumps the run's events inside
     // Show, and a run on this thread (count <= 0) may even end inside
     // StartTask, in which case there is nothing left to show.
@@ -150,10 +164,45 @@ bool TBatchDriver::Start(int count)
         engine.StartTask(count);
     } catch (...) {
         running_ = false;
+        for (int row : jobMap_) list.SetRunState(row, rsNone);
         throw;
     }
     if (running_) env_.View.Show();
     return true;
+}
+
+int TBatchDriver::GroupSize() const { return std::max(kGroupSize, 2 * count_); }
+
+void TBatchDriver::BuildGroup(bool atStart)
+{
+    TCustomFFmpegVCL& engine = env_.Engine;
+    groupTasks_.clear();
+    std::vector<TJobEffects> effects;
+    const int end = std::min(TaskCount(), groupFirst_ + GroupSize());
+    groupEnd_ = end;
+    for (int k = groupFirst_; k < end; ++k) {
+        TPendingJob& job = pending_[static_cast<size_t>(k)];
+        const std::string& source = job.Input.FileName;
+        const int task = engine.AddTask(source, &job.Input);
+        if (task < 0) {
+            const std::string why = StrFormat(jobs::msg::CannotAddJob, source.c_str(), engine.LastErrMsg().c_str());
+            if (atStart) throw std::runtime_error(why);
+            // Gone since the start: this job fails, the others go on.
+            createErrors_[static_cast<size_t>(k)] = why;
+            lostJobs_.push_back(k);
+            continue;
+        }
+        groupTasks_.push_back(k);
+        effects.push_back(allEffects_.at(static_cast<size_t>(k)));
+        // A false result is left to the run: the task then ends at once,
+        // reported with this reason (an unwritable folder, a full disk),
+        // and the next jobs still run.
+        if (!engine.SetOutputFile(task, outputs_[static_cast<size_t>(k)], &job.Output))
+            createErrors_[static_cast<size_t>(k)] = engine.LastErrMsg();
+        // The records are not needed again.
+        job = TPendingJob();
+    }
+    effects_ = TJobEffectsTable(std::move(effects));
 }
 
 void TBatchDriver::Pause()
@@ -173,19 +222,29 @@ void TBatchDriver::Resume()
 void TBatchDriver::Cancel()
 {
     if (!running_) return;
+    // No later group is built; its jobs end unstarted with the run.
+    cancelled_ = true;
     env_.Engine.Stop(true);
 }
 
-int TBatchDriver::RowOfTask(int task) const
+int TBatchDriver::JobOfTask(int task) const
 {
-    if (task < 0 || task >= TaskCount()) return -1;
-    const int row = jobMap_[static_cast<size_t>(task)];
+    if (task < 0 || task >= static_cast<int>(groupTasks_.size())) return -1;
+    return groupTasks_[static_cast<size_t>(task)];
+}
+
+int TBatchDriver::RowOfJob(int job) const
+{
+    if (job < 0 || job >= TaskCount()) return -1;
+    const int row = jobMap_[static_cast<size_t>(job)];
     return row < env_.List.Count() ? row : -1;
 }
 
-void TBatchDriver::HandleProgress(const TProgressInfo& info)
+void TBatchDriver::HandleProgress(const TProgressInfo& engineInfo)
 {
-    const int row = RowOfTask(info.TaskIndex);
+    TProgressInfo info = engineInfo;
+    info.TaskIndex = JobOfTask(engineInfo.TaskIndex);
+    const int row = RowOfJob(info.TaskIndex);
     if (!running_ || row < 0) return;
     const int percent = ProgressPercent(info.Time, info.TotalDuration);
     env_.View.SetPosition(percent);
@@ -217,29 +276,71 @@ void TBatchDriver::DeliverTerminate(const TTerminateInfo& info)
     --inFlight_;
 }
 
-void TBatchDriver::HandleTerminate(const TTerminateInfo& info)
+void TBatchDriver::HandleTerminate(const TTerminateInfo& given)
 {
     {
         std::lock_guard<std::mutex> lock(deliveryMutex_);
         if (closing_) return;
     }
     if (!running_) return;
-    if (info.TaskIndex < 0) {
+    if (given.TaskIndex < 0) {
         finalSeen_ = true;
     } else {
-        ++tasksEnded_;
-        const int row = RowOfTask(info.TaskIndex);
-        if (row >= 0 && info.Finished) {
-            env_.List.SetProgress(row, PercentText(100));
-            env_.View.SetPosition(100);
-        }
-        if (row >= 0 && onTaskEnd_) onTaskEnd_(row, info);
-        if (info.TaskIndex + 1 == TaskCount()) lastFinished_ = info.Finished;
-        // After the last task of the run: with several tasks at once the
-        // task with the last index need not be the last to end.
-        if (tasksEnded_ == TaskCount() && lastFinished_) AfterConversion();
+        TTerminateInfo info = given;
+        info.TaskIndex = JobOfTask(given.TaskIndex);
+        if (info.TaskIndex >= 0) JobEnded(info);
     }
-    if (finalSeen_ && tasksEnded_ >= TaskCount()) EndRun();
+    // The group is over once its final event and every task's own event
+    // were handled (they come in any order).
+    if (!finalSeen_ || tasksEnded_ < groupEnd_) return;
+    if (groupEnd_ < TaskCount() && !cancelled_) NextGroup();
+    else EndRun();
+}
+
+void TBatchDriver::JobEnded(TTerminateInfo info)
+{
+    const size_t k = static_cast<size_t>(info.TaskIndex);
+    if (!createErrors_[k].empty() && !info.Finished) {
+        info.Exception = true;
+        info.ExceptionMsg = createErrors_[k];
+    }
+    ++tasksEnded_;
+    const int row = RowOfJob(info.TaskIndex);
+    if (row >= 0 && info.Finished) {
+        env_.List.SetRunState(row, rsFinished, outputs_[k]);
+        env_.List.SetProgress(row, PercentText(100));
+        env_.View.SetPosition(100);
+    }
+    if (row >= 0 && info.Exception) env_.List.SetError(row, info.ExceptionMsg);
+    if (row >= 0 && onTaskEnd_) onTaskEnd_(row, info);
+    if (info.TaskIndex + 1 == TaskCount()) lastFinished_ = info.Finished;
+    // After the last task of the run: with several tasks at once the task
+    // with the last index need not be the last to end.
+    if (tasksEnded_ == TaskCount() && lastFinished_) AfterConversion();
+}
+
+void TBatchDriver::NextGroup()
+{
+    TCustomFFmpegVCL& engine = env_.Engine;
+    engine.ClearTasks();
+    finalSeen_ = false;
+    groupFirst_ = groupEnd_;
+    lostJobs_.clear();
+    BuildGroup(false);
+    for (int k : lostJobs_) {
+        TTerminateInfo info;
+        info.TaskIndex = k;
+        JobEnded(info);
+    }
+    if (groupTasks_.empty()) {
+        // Nothing of this group could be added: on to the next one.
+        finalSeen_ = true;
+        if (groupEnd_ < TaskCount()) NextGroup();
+        else EndRun();
+        return;
+    }
+    engine.StartTask(count_);
+    if (paused_) engine.Pause();
 }
 
 void TBatchDriver::AfterConversion()
@@ -255,9 +356,20 @@ void TBatchDriver::AfterConversion()
 
 void TBatchDriver::EndRun()
 {
+    // Jobs of groups never built (the run was cancelled) end unstarted.
+    for (int k = groupEnd_; k < TaskCount(); ++k) {
+        TTerminateInfo info;
+        info.TaskIndex = k;
+        JobEnded(info);
+    }
+    groupEnd_ = TaskCount();
     running_ = false;
     paused_ = false;
+    for (int job = 0; job < TaskCount(); ++job)
+        if (const int row = RowOfJob(job); row >= 0) env_.List.SetRunState(row, rsNone);
     env_.Engine.ClearTasks();
+    groupTasks_.clear();
+    pending_.clear();
     env_.View.Close();
     if (onRunOver_) onRunOver_();
 }

@@ -3,6 +3,12 @@
 // task with one output, starts the run, and reacts to the engine's progress,
 // preview, hook and terminate events until the run is over.
 //
+// Every job's options are built at Start; the engine's tasks are made a
+// group at a time, the next group once the engine ended the last one, so a
+// long batch holds the state of a few waiting tasks, not of all of them.
+// The records handed on (OnTaskEnd, OnProgress, hook errors) carry the job's
+// index in the run as their task index.
+//
 // Threads and ownership:
 //   - Start, Pause, Resume, Cancel and every handler's work run on the
 //     user-interface thread (the dispatcher's). The driver binds the
@@ -19,6 +25,7 @@
 //   - Destroying the driver unbinds the hook, stops the engine and waits for
 //     the terminate deliveries (pumping the dispatcher) before unbinding the
 //     rest: no event reaches a driver that is going away.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,8 +44,8 @@
 
 namespace quorvia {
 
-// The effect settings of the jobs of a run, entry k for engine task k.
-TJobEffectsTable CaptureJobEffects(const std::vector<int>& jobMap, const TJobList& list);
+// The effect settings of the jobs of a run, entry k for job k.
+std::vector<TJobEffects> CaptureJobEffects(const std::vector<int>& jobMap, const TJobList& list);
 
 struct TBatchEnvironment {
     TCustomFFmpegVCL& Engine;
@@ -68,7 +75,8 @@ public:
     void SetFrameSizeCheck(std::function<void()> fn) { frameSizeCheck_ = std::move(fn); }
     // Stops the preview player before the engine's tasks are cleared.
     void SetStopPreview(std::function<void()> fn) { stopPreview_ = std::move(fn); }
-    // A task's end as the engine reported it (row position, record).
+    // A task's end as the engine reported it (row position, record); a task
+    // whose output could not be created carries the creation's reason.
     void SetOnTaskEnd(std::function<void(int row, const TTerminateInfo& info)> fn) { onTaskEnd_ = std::move(fn); }
     // Every progress report of a task (row position, record), after the view.
     void SetOnProgress(std::function<void(int row, const TProgressInfo& info)> fn) { onProgress_ = std::move(fn); }
@@ -95,23 +103,45 @@ public:
 
     bool Running() const { return running_; }
     bool Paused() const { return paused_; }
-    // Entry k = row position of engine task k; kept after the run.
+    // Entry k = row position of job k of the run (the task index of the
+    // progress and terminate records handed on); kept after the run.
     const std::vector<int>& JobMap() const { return jobMap_; }
     int TaskCount() const { return static_cast<int>(jobMap_.size()); }
-    // Entry k = output path of engine task k; kept after the run.
+    // Entry k = output path of job k; kept after the run.
     const std::vector<std::string>& Outputs() const { return outputs_; }
     // The last frame the engine reported; lock it while reading from
     // another thread.
     BgrPicture& PreviewBitmap() { return preview_; }
 
 private:
+    // What Start prepared for a job whose engine task is not made yet.
+    struct TPendingJob {
+        TInputOptions Input;
+        TOutputOptions Output;
+    };
+    // Engine tasks are made a group at a time: a waiting task holds its
+    // opened input, its created output and its encoders' state (about a
+    // megabyte), so a run of hundreds of files would hold all of that from
+    // the start.
+    static constexpr int kGroupSize = 8;
+    int GroupSize() const;
+    // Makes the engine tasks of jobs groupFirst_.. (GroupSize() of them at
+    // most). A source that cannot be added throws at the start; later its
+    // job is listed in lostJobs_.
+    void BuildGroup(bool atStart);
+    void NextGroup();
+
     void HandleProgress(const TProgressInfo& info);
     void HandlePreview(const TPreviewInfo& info);
     void DeliverTerminate(const TTerminateInfo& info);
     void HandleTerminate(const TTerminateInfo& info);
+    // info.TaskIndex is the job's index in the run.
+    void JobEnded(TTerminateInfo info);
     void AfterConversion();
     void EndRun();
-    int RowOfTask(int task) const;
+    // Job of an engine task of the current group; -1 when none.
+    int JobOfTask(int task) const;
+    int RowOfJob(int job) const;
 
     TBatchEnvironment env_;
     std::shared_ptr<IDispatcher> dispatcher_;
@@ -119,6 +149,14 @@ private:
     // User-interface thread.
     std::vector<int> jobMap_;
     std::vector<std::string> outputs_;
+    std::vector<std::string> createErrors_;  // entry k: why job k's task or output could not be made, or ""
+    std::vector<TPendingJob> pending_;       // entry k: job k's records until its task is made
+    std::vector<TJobEffects> allEffects_;    // entry k: job k's effects, taken at Start
+    std::vector<int> lostJobs_;
+    int groupFirst_ = 0;
+    int groupEnd_ = 0;
+    int count_ = 1;
+    bool cancelled_ = false;
     bool running_ = false;
     bool paused_ = false;
     int tasksEnded_ = 0;
@@ -131,7 +169,10 @@ private:
     std::function<void(int, const TProgressInfo&)> onProgress_;
     std::function<void()> onRunOver_;
 
-    // Written at Start while no task runs; read by the hook on the workers.
+    // Written at Start and between groups while no task runs; read by the
+    // hook (and the hook error callback) on the workers. Entry k: the job of
+    // engine task k.
+    std::vector<int> groupTasks_;
     TJobEffectsTable effects_;
     std::function<void(int, const std::string&)> onHookError_;
     TConversionHook hook_;

@@ -45,9 +45,23 @@ std::string TJobList::Text(int index, TJobColumn column) const
     return {};
 }
 
+int TJobList::AddObserver(TJobListObserver observer)
+{
+    const int id = nextObserverId_++;
+    observers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void TJobList::RemoveObserver(int id)
+{
+    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+}
+
 void TJobList::Notify(TJobListChange::TKind kind, int first, int last)
 {
-    if (observer_) observer_(TJobListChange{kind, first, last});
+    const TJobListChange change{kind, first, last};
+    for (const auto& entry : observers_)
+        if (entry.second) entry.second(change);
 }
 
 int TJobList::Append(std::unique_ptr<TlvFilesRecord> record, const std::string& lengthText)
@@ -59,6 +73,12 @@ int TJobList::Append(std::unique_ptr<TlvFilesRecord> record, const std::string& 
     row.TrimmedLength = lengthText;
     row.DestinationFile = std::filesystem::path(record->DestFile).filename().string();
     row.Record = std::move(record);
+    return AppendRow(std::move(row));
+}
+
+int TJobList::AppendRow(TJobRow row)
+{
+    if (!row.Record) throw std::invalid_argument("job list row without a record");
     const int index = Count();
     Notify(TJobListChange::ckAboutToInsert, index, index);
     rows_.push_back(std::move(row));
@@ -79,6 +99,18 @@ const TlvFilesRecord& TJobList::Record(int index) const { return *Row(index).Rec
 TlvFilesRecord* TJobList::SelectedRecord()
 {
     return selected_ >= 0 ? rows_[static_cast<size_t>(selected_)].Record.get() : nullptr;
+}
+
+void TJobList::RecordChanged(int index)
+{
+    RowAt(index);  // range check
+    Notify(TJobListChange::ckRecordChanged, index, index);
+}
+
+void TJobList::UpdateRecord(int index, const std::function<void(TlvFilesRecord&)>& edit)
+{
+    edit(Record(index));
+    RecordChanged(index);
 }
 
 void TJobList::Select(int index)
@@ -175,12 +207,30 @@ void TJobList::SetProgress(int index, const std::string& text)
     Notify(TJobListChange::ckDataChanged, index, index);
 }
 
+void TJobList::SetError(int index, const std::string& text)
+{
+    TJobRow& row = RowAt(index);
+    if (row.Error == text) return;
+    row.Error = text;
+    Notify(TJobListChange::ckDataChanged, index, index);
+}
+
 void TJobList::SetTrimmedLength(int index, const std::string& text)
 {
     TJobRow& row = RowAt(index);
     if (row.TrimmedLength == text) return;
     row.TrimmedLength = text;
     Notify(TJobListChange::ckDataChanged, index, index);
+}
+
+void TJobList::SetRunState(int index, TJobRunState state, const std::string& output)
+{
+    TJobRow& row = RowAt(index);
+    const std::string kept = state == rsNone ? std::string() : output;
+    if (row.RunState == state && row.RunOutput == kept) return;
+    row.RunState = state;
+    row.RunOutput = kept;
+    Notify(TJobListChange::ckRunState, index, index);
 }
 
 }  // namespace quorvia

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jobs/JobRecord.h"
@@ -25,13 +26,24 @@ inline constexpr int kJobColumnCount = 5;
 const char* JobColumnCaption(TJobColumn column);
 int JobColumnWidth(TJobColumn column);
 
+// Where a row stands in a batch run, kept with the saved list so that a run
+// cut off by a crash can be told apart from a finished one.
+enum TJobRunState {
+    rsNone,        // not in a run
+    rsConverting,  // in the run; its output (RunOutput) may be incomplete
+    rsFinished,    // its output is complete
+};
+
 struct TJobRow {
     std::string Caption;          // full path of the source
     std::string Length;           // whole seconds as text
     std::string TrimmedLength;    // whole seconds as text
     std::string DestinationFile;  // file name of the proposed output, no folder
     std::string Progress;         // "" or percent + "%"
+    std::string Error;            // why the row's last conversion failed, "" when it did not
     bool Checked = true;
+    TJobRunState RunState = rsNone;
+    std::string RunOutput;        // output path of the run, while RunState != rsNone
     std::unique_ptr<TlvFilesRecord> Record;
 };
 
@@ -48,6 +60,8 @@ struct TJobListChange {
         ckReset,
         ckDataChanged,   // texts or check marks of First..Last
         ckSelection,     // selection or focus moved
+        ckRecordChanged, // the job record of First changed (trim, crop, effects...)
+        ckRunState,      // the run state of First changed
     } Kind;
     int First = -1;
     int Last = -1;
@@ -60,7 +74,10 @@ public:
     TJobList(const TJobList&) = delete;
     TJobList& operator=(const TJobList&) = delete;
 
-    void SetObserver(TJobListObserver observer) { observer_ = std::move(observer); }
+    // Observers hear of every change in the order they were added; the id
+    // removes one again.
+    int AddObserver(TJobListObserver observer);
+    void RemoveObserver(int id);
 
     int Count() const { return static_cast<int>(rows_.size()); }
     bool Empty() const { return rows_.empty(); }
@@ -72,6 +89,8 @@ public:
     // lengths = lengthText, destination = file name of DestFile, progress
     // empty. Returns its position.
     int Append(std::unique_ptr<TlvFilesRecord> record, const std::string& lengthText);
+    // Appends a row as it stands (a saved list coming back); it needs a record.
+    int AppendRow(TJobRow row);
 
     // Position of the row with exactly this caption, -1 when none.
     int IndexOfCaption(const std::string& caption) const;
@@ -82,6 +101,10 @@ public:
     const TlvFilesRecord& Record(int index) const;
     // The selected row's record; nullptr when no row is selected.
     TlvFilesRecord* SelectedRecord();
+    // Whoever changes a record in place says so afterwards (the list is then
+    // saved); UpdateRecord does both.
+    void RecordChanged(int index);
+    void UpdateRecord(int index, const std::function<void(TlvFilesRecord&)>& edit);
 
     // Selection (one row or none) and the focus mark.
     int SelectedIndex() const { return selected_; }
@@ -112,7 +135,11 @@ public:
 
     // Cell texts the other parts change.
     void SetProgress(int index, const std::string& text);
+    void SetError(int index, const std::string& text);
     void SetTrimmedLength(int index, const std::string& text);
+    // The batch driver's account of a row; the output is kept only while
+    // the state is not rsNone.
+    void SetRunState(int index, TJobRunState state, const std::string& output = {});
 
 private:
     TJobRow& RowAt(int index);
@@ -122,7 +149,8 @@ private:
     std::vector<TJobRow> rows_;
     int selected_ = -1;
     int focused_ = -1;
-    TJobListObserver observer_;
+    std::vector<std::pair<int, TJobListObserver>> observers_;
+    int nextObserverId_ = 1;
 };
 
 }  // namespace quorvia

@@ -26,6 +26,20 @@ inline constexpr const char* ShortenedMark = "..";
 // Start of a batch: a job whose source the engine cannot open.
 inline constexpr const char* CannotAddJob = "Cannot add the job %s: %s";  // source, engine reason
 
+// The saved job list and its recovery after an interrupted run.
+inline constexpr const char* JobListFileName = "joblist.ini";
+inline constexpr const char* DamagedMark = ".damaged-";
+inline constexpr const char* PartialMark = ".partial";
+inline constexpr const char* MissingProgress = "Missing";
+inline constexpr const char* JobListIsFolder = "it is a folder";
+inline constexpr const char* JobListUnreadable = "it cannot be read";
+inline constexpr const char* JobListNotSaved = "The job list could not be saved to ";
+inline constexpr const char* JobListSetAside = "The saved job list could not be read (%s). It was set aside as %s; the list starts empty.";
+inline constexpr const char* JobListNotMoved = "The saved job list could not be read (%s) and could not be set aside; the list starts empty.";
+inline constexpr const char* JobListMissing = "These files of the saved job list no longer exist; their rows are unchecked:";
+inline constexpr const char* JobListInterrupted = "The last conversion was interrupted. Rows it finished (%d) are unchecked; Start converts the rest.";
+inline constexpr const char* JobListPartialKept = "The incomplete output %s was kept as %s.";
+
 // Program INI names read by the job code.
 inline constexpr const char* SettingsSection = "settings";
 inline constexpr const char* OutPutDirKey = "OutPutDir";

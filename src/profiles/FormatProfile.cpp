@@ -1,5 +1,7 @@
 #include "profiles/FormatProfile.h"
 
+#include "app/GlobalObject.h"
+#include "app/Paths.h"
 #include "profiles/ProfileVocabulary.h"
 
 #include <algorithm>
@@ -118,6 +120,12 @@ void TFormatProfileStore::CopyH264Extras(int code)
 int TFormatProfileStore::CurrentCode() const
 {
     return settings_.ReadInteger(kSettingsSection, kFormatCodeKey, kDefaultFormatCode);
+}
+
+TFormatProfileStore ProgramProfileStore()
+{
+    if (const TGlobalObject* g = GlobalObject()) return {g->FormatFile(), g->SettingsFile()};
+    return {DefaultFormatFile(), DefaultSettingsFile()};
 }
 
 }  // namespace quorvia

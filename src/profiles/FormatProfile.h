@@ -86,4 +86,8 @@ private:
     TIniFile settings_;
 };
 
+// A store on the global object's FormatFile and SettingsFile (the default
+// paths when the global object does not exist).
+TFormatProfileStore ProgramProfileStore();
+
 }  // namespace quorvia

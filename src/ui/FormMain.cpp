@@ -10,6 +10,7 @@
 #include "ui/JobListView.h"
 #include "ui/Messages.h"
 #include "ui/ParameterPanel.h"
+#include "ui/PreviewPanel.h"
 #include "ui/ProfilePicker.h"
 #include "ui/ProgramSettings.h"
 #include "ui/ShellOpen.h"
@@ -80,7 +81,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), CCAVC_(std::make_uniq
 
     BuildJobListMenu();
     BuildMenus();
+    WirePreview();
+    ConnectEditWindows();
     CreateDriver();
+    RestoreJobList();
     UpdateButtons();
 
     SetApplicationTitle(QString::fromStdString(global.ProductName()));
@@ -96,6 +100,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), CCAVC_(std::make_uniq
 TfrmMain::~TfrmMain()
 {
     driver_.reset();
+    StopSavingJobList();
+    delete preview_;  // its player stops before the job list goes
     // The view and the model observe the job list: they go before it.
     delete lvFiles_;
     delete jobModel_;
@@ -164,6 +170,7 @@ void TfrmMain::BuildWorkArea(QGridLayout* grid)
     pnlPreview_->setFixedWidth(251);  // room for the 243 x 171 picture panel
     pnlPreview_->setMinimumHeight(179);
     new QVBoxLayout(pnlPreview_);
+    BuildPreview();
     BuildProfileArea();
 
     mmoLog_ = new QPlainTextEdit(this);
@@ -252,6 +259,7 @@ void TfrmMain::FirstShow()
     }
     lvFiles_->BuildColumns();
     RebuildCatalogue();
+    if (!recoveryNotice_.isEmpty()) QTimer::singleShot(0, this, [this] { ShowRecoveryNotice(); });
     if (!startFiles_.isEmpty()) {
         // After the window has painted: a long list must not hold it back.
         QTimer::singleShot(0, this, [this] {
@@ -286,11 +294,13 @@ void TfrmMain::btnOpenClick()
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    PreviewStop();
     if (picker_) {
         picker_->HideList();
         if (shownOnce_) picker_->StoreCategoryStates();
     }
     driver_.reset();
+    StopSavingJobList();
     if (frmProgress_) frmProgress_->Close();
     FreeGlobalObject();
 }

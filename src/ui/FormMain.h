@@ -12,11 +12,15 @@
 //   FormMainProfile.cpp   profile picker and parameter panel
 //   FormMainWindows.cpp   preferences, settings, folder picker, about
 //   FormMainSkins.cpp     the "Skin" menu
+//   FormMainRecovery.cpp  the saved job list: restoring it, saving every change
+//   FormMain_Preview.cpp  the preview panel's place and its calls from the window
+//   FormMain_Edit.cpp     the trim, crop and watermark windows
 // Menu entries whose windows come later are kept disabled through
 // MarkPending until their part of the program is built.
 #include "engine/FFmpegVCL.h"
 #include "jobs/BatchDriver.h"
 #include "jobs/JobList.h"
+#include "jobs/JobListStore.h"
 #include "ui/DesktopServices.h"
 
 #include <QMainWindow>
@@ -30,6 +34,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class QGridLayout;
@@ -44,6 +49,9 @@ class TfrmProgress;
 class TfrmPreference;
 class TfrmSettings;
 class TfrmAbout;
+class TPreviewPanel;
+class TfrmInfo;
+class TfrmTrim;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -63,6 +71,9 @@ public:
     TBatchDriver* Driver() const { return driver_.get(); }
     TCustomFFmpegVCL& Engine() { return *CCAVC_; }
     QPlainTextEdit* Log() const { return mmoLog_; }
+    TPreviewPanel* Preview() const { return preview_; }
+    // Stops the preview (before editing windows, on an emptied list, at a batch's start).
+    void PreviewStop();
 
     // Adds files as "&Add" does after its dialog (same skip rules). Relative
     // paths are taken from the current folder.
@@ -74,6 +85,11 @@ public:
 
     // Rebuilds the catalogue list (the settings window's "&Ok").
     void RebuildCatalogue();
+
+    // Writes the job list as it stands and waits for the disk.
+    void SaveJobListNow();
+    // The job list's store; null once the window has closed.
+    const TJobListStore* JobStore() const { return jobStore_.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -133,6 +149,23 @@ private:
     void mnuSettingsClick();
     void mnuAboutClick();
 
+    // FormMain_Preview.cpp
+    void BuildPreview();
+    void WirePreview();
+    void PreviewFilesAdded();
+    void pmFileInfoClick();
+    // FormMain_Edit.cpp
+    void ConnectEditWindows();
+    void mnuTrimClick();
+    void mnuCropClick();
+    void mnuEffectClick();
+
+    // FormMainRecovery.cpp
+    void RestoreJobList();
+    void JobListChanged(const TJobListChange& change);
+    void ShowRecoveryNotice();
+    void StopSavingJobList();
+
     // FormMainSkins.cpp
     void BuildSkinMenu(QMenu* tools);
     void MarkSkin(int index);
@@ -148,6 +181,10 @@ private:
     // so it goes first.
     std::unique_ptr<TFFmpegVCL> CCAVC_;
     TJobList jobs_;
+    std::unique_ptr<TJobListStore> jobStore_;
+    int jobStoreObserver_ = 0;
+    QTimer* saveTimer_ = nullptr;
+    QString recoveryNotice_;  // told once the window shows
     std::unique_ptr<TIniFile> settingsIni_;
     std::unique_ptr<TIniFile> formatIni_;
     TDesktopPrompts prompts_;
@@ -163,6 +200,8 @@ private:
     TfrmPreference* frmPreference_ = nullptr;
     TfrmSettings* frmSettings_ = nullptr;
     TfrmAbout* frmAbout_ = nullptr;
+    TfrmInfo* frmInfo_ = nullptr;
+    TfrmTrim* frmTrim_ = nullptr;
 
     // Tool row.
     QToolButton* btnAdd_ = nullptr;
@@ -184,6 +223,7 @@ private:
     TProfilePicker* picker_ = nullptr;
     TParameterPanel* panel_ = nullptr;
     QFrame* pnlPreview_ = nullptr;
+    TPreviewPanel* preview_ = nullptr;
     QLineEdit* edtOutPutDir_ = nullptr;
     QPushButton* btnBrows_ = nullptr;
     QPushButton* btnOpen_ = nullptr;

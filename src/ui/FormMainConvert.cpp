@@ -32,6 +32,7 @@ void TfrmMain::btnStartClick()
 {
     if (!driver_ || driver_->Running()) return;
     picker_->HideList();
+    PreviewStop();
     // Errors while building the jobs reach the application error handler.
     if (!driver_->Start(1)) return;
     UpdateButtons();

@@ -42,6 +42,7 @@ void TfrmMain::AddFiles(const QStringList& paths)
     ::quorvia::AddFiles(jobs_, *CCAVC_, files, *settingsIni_, *formatIni_, prompts_);
     UpdateButtons();
     lvFiles_->viewport()->update();
+    PreviewFilesAdded();
 }
 
 void TfrmMain::AddFilesAfterStart(const QStringList& paths)
@@ -67,12 +68,12 @@ void TfrmMain::AddDropped(const QStringList& paths)
     if (!files.isEmpty()) AddFiles(files);
 }
 
-// The preview is stopped when the list becomes empty (the preview panel
-// hooks in here once it exists).
+// The preview is stopped when the list becomes empty.
 void TfrmMain::btnRemoveClick()
 {
     if (driver_ && driver_->Running()) return;
     jobs_.RemoveSelected();
+    if (jobs_.Empty()) PreviewStop();
     UpdateButtons();
 }
 
@@ -80,6 +81,7 @@ void TfrmMain::btnClearClick()
 {
     if (driver_ && driver_->Running()) return;
     ClearJobList(jobs_, *CCAVC_);
+    if (jobs_.Empty()) PreviewStop();
     UpdateButtons();
 }
 

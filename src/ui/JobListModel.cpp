@@ -6,10 +6,10 @@ namespace quorvia::ui {
 
 TJobListModel::TJobListModel(TJobList& list, QObject* parent) : QAbstractTableModel(parent), list_(list)
 {
-    list_.SetObserver([this](const TJobListChange& change) { OnChange(change); });
+    observerId_ = list_.AddObserver([this](const TJobListChange& change) { OnChange(change); });
 }
 
-TJobListModel::~TJobListModel() { list_.SetObserver({}); }
+TJobListModel::~TJobListModel() { list_.RemoveObserver(observerId_); }
 
 void TJobListModel::OnChange(const TJobListChange& change)
 {
@@ -21,10 +21,12 @@ void TJobListModel::OnChange(const TJobListChange& change)
     case TJobListChange::ckAboutToReset: beginResetModel(); break;
     case TJobListChange::ckReset: endResetModel(); break;
     case TJobListChange::ckDataChanged:
+    case TJobListChange::ckRecordChanged:
         if (change.First >= 0 && change.Last >= change.First)
             emit dataChanged(index(change.First, 0), index(change.Last, kJobColumnCount - 1));
         break;
     case TJobListChange::ckSelection: emit ListSelectionChanged(list_.SelectedIndex()); break;
+    case TJobListChange::ckRunState: break;  // not shown by itself
     }
 }
 
@@ -37,8 +39,13 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= list_.Count()) return {};
     const auto column = static_cast<TJobColumn>(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: return QString::fromStdString(list_.Text(index.row(), column));
+    case Qt::DisplayRole: return QString::fromStdString(list_.Text(index.row(), column));
+    case Qt::ToolTipRole: {
+        // A failed conversion keeps its last percentage; the reason is one hover away.
+        const std::string& error = list_.Row(index.row()).Error;
+        if (column == jcProgress && !error.empty()) return QString::fromStdString(error);
+        return QString::fromStdString(list_.Text(index.row(), column));
+    }
     case Qt::CheckStateRole:
         if (column == jcSource) return list_.Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
         return {};

@@ -32,6 +32,7 @@ private:
     void OnChange(const TJobListChange& change);
 
     TJobList& list_;
+    int observerId_ = 0;
 };
 
 }  // namespace quorvia::ui

@@ -146,6 +146,73 @@ inline constexpr const char* kAboutTitle = "About";
 inline constexpr const char* kAboutLine1 = "Converts video and audio files for players, phones and consoles.";
 inline constexpr const char* kAboutLine2 = "Built on the FFmpeg libraries, Qt and SDL.";
 
+// Editing windows (trim, crop, watermark): preview transport (its buttons'
+// hints are the preview panel's).
+inline constexpr const char* kPreviewTimePrefix = "Time:    ";
+inline constexpr const char* kPreviewDurationPrefix = "Duration:    ";
+inline constexpr const char* kPreviewTimeZero = "0.0";
+inline constexpr const char* kPreviewClearTime = "00:00:00";
+
+// Trim window.
+inline constexpr const char* kTrimTitle = "Trim";
+inline constexpr const char* kLblTrimSourceName = "Source Name:";
+inline constexpr const char* kLblSetStart = "Set Start Time:";
+inline constexpr const char* kLblSetEnd = "Set End Time:";
+inline constexpr const char* kLblTrimLength = "Trim Length:";
+inline constexpr const char* kLblTimeUnits = "(HH:MM:SS)";
+inline constexpr const char* kBtnTakeTime = "&Ok";
+inline constexpr const char* kBtnTrimReset = "&Reset";
+
+// Crop window.
+inline constexpr const char* kCropTitle = "Crop";
+inline constexpr const char* kGrpCropSize = "Crop Size";
+inline constexpr const char* kLblCropUp = "Up";
+inline constexpr const char* kLblCropLeft = "Left";
+inline constexpr const char* kLblCropDown = "Down";
+inline constexpr const char* kLblCropRight = "Right";
+inline constexpr const char* kBtnCropReset = "Reset";
+inline constexpr const char* kLblCropTime = "Time:";
+inline constexpr const char* kLblCropLength = "Length:";
+inline constexpr const char* kLblCropSource = "Source File:";
+inline constexpr const char* kCropSecondUnit = " Second";
+inline constexpr const char* kCropLengthFormat = "%d.%.3d";
+
+// Watermark and effects window.
+inline constexpr const char* kWaterTitle = "Watermark";
+inline constexpr const char* kWaterCaptionPrefix = "Water Mark  ";
+inline constexpr const char* kPageAddText = "Add Text";
+inline constexpr const char* kPageAddImage = "Add Image";
+inline constexpr const char* kPageEffect = "Effect";
+inline constexpr const char* kGrpSourcePreview = "Source Preview";
+inline constexpr const char* kLblFont = "Font:";
+inline constexpr const char* kLblFontSize = "Font Size:";
+inline constexpr const char* kLblFontColor = "Font Color:";
+inline constexpr const char* kChkBold = "Bold";
+inline constexpr const char* kChkItalic = "Italic";
+inline constexpr const char* kChkUnderline = "Underline";
+inline constexpr const char* kChkStrikeOut = "StrikeOut";
+inline constexpr const char* kLblHorizontalPosition = "Horizontal Position:";
+inline constexpr const char* kLblVerticalPosition = "Vertical Position:";
+inline constexpr const char* kLblPercent = "%";
+inline constexpr const char* kBtnClearText = "Clear Text";
+inline constexpr const char* kBtnFontDialog = "F&ont...";
+inline constexpr const char* kBtnColorDialog = "Co&lor...";
+inline constexpr const char* kLblImage = "Image:";
+inline constexpr const char* kBtnBrowsImage = "&Brows";
+inline constexpr const char* kBmpFilter = "Bitmap files (*.bmp)";
+inline constexpr const char* kLblTransparency = "Transparency:";
+inline constexpr const char* kRbTransparent1 = "Transparent style 1";
+inline constexpr const char* kRbTransparent2 = "Transparent style 2";
+inline constexpr const char* kBtnClearImage = "Clear Image";
+inline constexpr const char* kLblBrightness = "Brightness:";
+inline constexpr const char* kLblContrast = "Contrast:";
+inline constexpr const char* kLblSaturation = "Saturation:";
+inline constexpr const char* kLblExposure = "Exposure:";
+inline constexpr const char* kChkProcessText = "Process  Added Text";
+inline constexpr const char* kChkProcessImage = "Process  Added Image";
+inline constexpr const char* kBtnWaterOk = "&Ok";
+inline constexpr const char* kBtnWaterCancel = "&Cancel";
+
 // Program INI.
 inline constexpr const char* kSectionSettings = "settings";
 inline constexpr const char* kKeySkinIndex = "skinIndex";
@@ -158,5 +225,36 @@ inline constexpr const char* kKeySnapBmp = "snapBmp";
 inline constexpr const char* kKeySnapJpg = "snapJpg";
 inline constexpr const char* kKeyJpgCmp = "jpgCmp";
 inline constexpr const char* kKeyPriority = "priority";
+
+
+// Preview panel of the main window.
+inline constexpr const char* kHintPlay = "play";
+inline constexpr const char* kHintPausePlay = "pause";
+inline constexpr const char* kHintStopPlay = "stop";
+inline constexpr const char* kHintCapture = "capture image";
+inline constexpr const char* kChkMute = "Mute";
+inline constexpr const char* kKeyVolume = "volume";
+inline constexpr const char* kKeyMute = "mute";
+inline constexpr const char* kZeroTime = "00:00:00";
+inline constexpr const char* kFileOpenedLine = "duration: %f, frame size: %dx%d";
+inline constexpr const char* kLengthFormat = "%d:%.2d:%.2d";
+inline constexpr const char* kLibAVFolder = "LibAV";
+
+
+// File information window.
+inline constexpr const char* kInfoTitle = "File infomation";
+inline constexpr const char* kLblFileName = "File Name:";
+inline constexpr const char* kLblDuration = "Duration:";
+inline constexpr const char* kGrpVideo = "Video ";
+inline constexpr const char* kGrpAudio = "Audio";
+inline constexpr const char* kInfoFormat = "Format:";
+inline constexpr const char* kInfoResloution = "Resloution:";
+inline constexpr const char* kInfoBitRate = "Bit Rate:";
+inline constexpr const char* kInfoFrameRate = "Frame Rate:";
+inline constexpr const char* kInfoTotalFrame = "Total Frame:";
+inline constexpr const char* kInfoSampleRate = "Sample Rate:";
+inline constexpr const char* kInfoChannel = "Channel:";
+inline constexpr const char* kInfoSeconds = "%d.%.3d Second";
+inline constexpr const char* kAudioMark = "Audio:";
 
 }  // namespace quorvia::ui

@@ -7,17 +7,10 @@
 #include <sstream>
 
 using quorvia::TIniFile;
+using quorvia::test::FileText;
 using quorvia::test::TempDir;
 
 namespace {
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -112,6 +105,18 @@ TEST_F(IniFileTest, ByteOrderMarkBeforeTheFirstSection)
     const std::string text = FileText(path);
     EXPECT_EQ(text.find("[settings]"), text.rfind("[settings]")) << text;
     EXPECT_EQ(text.find("skinIndex=4"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "the mark stays";
+}
+
+// Only the first mark is one: a second is part of the first line, before and
+// after a write (found by the INI fuzzer).
+TEST_F(IniFileTest, SecondByteOrderMarkStaysPartOfTheLine)
+{
+    WriteText(path, "\xEF\xBB\xBF\xEF\xBB\xBF[settings]\r\nSnapOutPutDir=z\n");
+    EXPECT_FALSE(ini.SectionExists("settings"));
+    ASSERT_TRUE(ini.WriteString("settings", "SnapOutPutDir", "z+1"));
+    EXPECT_EQ(ini.ReadString("settings", "SnapOutPutDir", ""), "z+1");
+    EXPECT_EQ(ini.ReadSection("settings"), std::vector<std::string>{"SnapOutPutDir"});
 }
 
 TEST_F(IniFileTest, IntegerReading)
@@ -204,6 +209,35 @@ TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheFormat)
     EXPECT_FALSE(ini.WriteString("set\ntings", "a", "1"));
     EXPECT_EQ(FileText(path), before);
     EXPECT_EQ(ini.ReadInteger("settings", "skinIndex", -1), -1);
+}
+
+// A write that reports success reads back: keys the reader would see as
+// something else (trimmed, a comment, a section line, cut at a NUL) are refused.
+TEST_F(IniFileTest, RefusesKeysThatWouldNotReadBack)
+{
+    ASSERT_TRUE(ini.WriteString("settings", "a", "1"));
+    const std::string before = FileText(path);
+    const struct {
+        std::string section, key, value;
+    } cases[] = {
+        {"settings", std::string("paraVid1111\0\0\t", 14), "+1"},  // found by the INI fuzzer
+        {"settings", "key\t", "1"},
+        {"settings", " key", "1"},
+        {"settings", ";key", "1"},
+        {"settings", "[key", "]"},
+        {"settings", std::string("a\0b", 3), "2"},
+        {std::string("set\0tings", 9), "a", "2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.key;
+        EXPECT_EQ(FileText(path), before) << c.key;
+    }
+    EXPECT_EQ(ini.ReadSection("settings"), std::vector<std::string>{"a"});
+    // Blanks inside a key and around a section name are kept and read back.
+    for (const std::string section : {"settings", " spaced "}) {
+        ASSERT_TRUE(ini.WriteString(section, "two words", "v"));
+        EXPECT_EQ(ini.ReadString(section, "two words", ""), "v");
+    }
 }
 
 TEST_F(IniFileTest, UnwritableLocationReportsFalseAndLeavesNothing)

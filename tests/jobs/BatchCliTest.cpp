@@ -317,5 +317,30 @@ TEST(BatchCli, ProfilesByListAndByName)
     EXPECT_NEAR(Seconds(name), 2.0, 0.2) << text;
 }
 
+// Under a file-size limit (as on a nearly full disk) the file that does not
+// fit fails with its name and the reason, leaves nothing behind, and the
+// next file of the batch still converts. prlimit sets the limit for
+// quorvia-batch alone, which must not die of SIGXFSZ.
+TEST(BatchCli, AFileThatDoesNotFitFailsAndTheNextStillConverts)
+{
+    TempDir dir;
+    const std::string big = FixturePath(Fixture::TexturedShort);
+    const std::string small = FixturePath(Fixture::Mp4);
+    const std::string out = dir.file("out");
+    std::string text;
+    EXPECT_EQ(RunCommand("HOME=" + ShellQuote(dir.path().string()) + " prlimit --fsize=300000 " +
+                             ShellQuote(QUORVIA_BATCH_CLI) + " --quiet --profile 1 --out " + ShellQuote(out) + " " +
+                             ShellQuote(big) + " " + ShellQuote(small) + " </dev/null",
+                         &text),
+              1)
+        << text;
+    const std::string bigOut = out + "/" + fs::path(big).stem().string() + "_(new).mp4";
+    const std::string smallOut = out + "/" + fs::path(small).stem().string() + "_(new).mp4";
+    EXPECT_NE(text.find(bigOut + ": File too large"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(bigOut));
+    EXPECT_NEAR(Seconds(smallOut), 2.0, 0.2) << text;
+    EXPECT_NE(text.find("1 converted, 1 not"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace quorvia::test

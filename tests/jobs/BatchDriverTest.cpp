@@ -3,6 +3,7 @@
 // paused), trim, and the effects of each job reaching its own output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QJsonArray>
 
@@ -184,8 +187,10 @@ TEST_F(BatchDriverTest, TwoCheckedRowsAroundAnUncheckedOne)
     EXPECT_EQ(view.Positions.back(), 100);
 
     // Both tasks finished; the after-conversion actions came after the last.
+    // Their ends may be handled in either order (delivery threads).
     ASSERT_EQ(ends.size(), 2u);
     for (const auto& e : ends) EXPECT_TRUE(e.Info.Finished) << e.Info.ExceptionMsg;
+    std::sort(ends.begin(), ends.end(), [](const TEnd& a, const TEnd& b) { return a.Row < b.Row; });
     EXPECT_EQ(ends[0].Row, 0);
     EXPECT_EQ(ends[1].Row, 2);
     EXPECT_EQ(ends[0].OpensBefore, 0u);
@@ -249,6 +254,104 @@ TEST_F(BatchDriverTest, CancelDuringTheFirstOfThreeEndsTheRun)
         EXPECT_EQ(list.Text(1, jcProgress), "");
         EXPECT_EQ(list.Text(2, jcProgress), "");
         for (const char* name : {"b_(new).mp4", "c_(new).mp4"}) EXPECT_FALSE(fs::exists(out + name)) << name;
+        EXPECT_EQ(engine->TasksCount(), 0);
+    }
+}
+
+// Outputs that cannot be written: every job ends with its file's name and
+// the reason, on the row too, no output is left, and the run ends as usual.
+TEST_F(BatchDriverTest, UnwritableOutputsEndEachJobWithTheReason)
+{
+    const struct {
+        const char* Name;
+        bool ReadOnly;   // else the folder is removed after the first progress report
+        const char* Reason;
+    } cases[] = {
+        {"read-only folder", true, "Permission denied"},
+        {"folder removed during the run", false, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Root writes into read-only folders.
+        if (c.ReadOnly && ::geteuid() == 0) continue;
+        ClearJobList(list, *engine);
+        ends.clear();
+        runOvers = 0;
+        // Slow frames (a missing watermark) leave time for a progress report.
+        slowFirstTask = 20ms;
+        for (const char* name : {"a.mp4", "b.mp4"}) AddRow(c.Name, name).WaterImage = dir.file("missing.bmp");
+        bool removed = false;
+        driver->SetOnProgress([&](int, const TProgressInfo&) {
+            if (c.ReadOnly || removed) return;
+            removed = true;
+            fs::remove_all(out);
+        });
+        if (c.ReadOnly) fs::permissions(out, fs::perms(0555));
+
+        ASSERT_TRUE(driver->Start());
+        ASSERT_TRUE(WaitRunOver());
+        if (c.ReadOnly) fs::permissions(out, fs::perms(0755));
+        EXPECT_EQ(runOvers, 1);
+        ASSERT_EQ(ends.size(), 2u);
+        for (size_t k = 0; k < ends.size(); ++k) {
+            // Terminate events may arrive in either order.
+            const std::string file = out + (ends[k].Row == 0 ? "a_(new).mp4" : "b_(new).mp4");
+            EXPECT_FALSE(ends[k].Info.Finished);
+            EXPECT_TRUE(ends[k].Info.Exception);
+            EXPECT_EQ(ends[k].Info.ExceptionMsg, file + ": " + c.Reason);
+            EXPECT_EQ(list.Row(ends[k].Row).Error, file + ": " + c.Reason);
+            EXPECT_FALSE(fs::exists(file));
+        }
+        EXPECT_TRUE(shell.Opened.empty());
+        fs::create_directories(out);
+    }
+    driver->SetOnProgress({});
+}
+
+// More jobs than the engine is given at once (its tasks are made a group at
+// a time): every job converts and is reported under its own index, the
+// after-conversion actions run once; a cancel in the first group ends the
+// jobs of the later groups unstarted.
+TEST_F(BatchDriverTest, RunsLongerThanOneGroupOfTasks)
+{
+    constexpr int kRows = 11;
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "whole run");
+        ClearJobList(list, *engine);
+        ends.clear();
+        runOvers = 0;
+        view = TRecordingView();
+        shell.Opened.clear();
+        firstTaskFramed = false;
+        slowFirstTask = cancel ? 20ms : 0ms;
+        for (int k = 0; k < kRows; ++k) {
+            TlvFilesRecord& job = AddRow(cancel ? "c" : "w", "clip" + std::to_string(k) + ".mp4");
+            // Slows the first task down enough to cancel it.
+            if (cancel && k == 0) job.WaterImage = dir.file("missing.bmp");
+        }
+        ASSERT_TRUE(driver->Start());
+        if (cancel) {
+            ASSERT_TRUE(dispatcher->RunUntil([&] { return firstTaskFramed.load(); }, 30s));
+            driver->Cancel();
+        }
+        ASSERT_TRUE(WaitRunOver());
+        EXPECT_EQ(runOvers, 1);
+        EXPECT_EQ(view.Closes, 1);
+        ASSERT_EQ(ends.size(), static_cast<size_t>(kRows));
+        std::set<int> rows;
+        for (const auto& e : ends) {
+            rows.insert(e.Row);
+            EXPECT_EQ(e.Info.TaskIndex, e.Row);
+            EXPECT_EQ(e.Info.Finished, !cancel) << "row " << e.Row << " " << e.Info.ExceptionMsg;
+            EXPECT_EQ(fs::exists(driver->Outputs()[static_cast<size_t>(e.Row)]), !cancel || e.Row == 0) << e.Row;
+        }
+        EXPECT_EQ(rows.size(), static_cast<size_t>(kRows));
+        EXPECT_EQ(shell.Opened.size(), cancel ? 0u : 1u);
+        if (!cancel) {
+            ASSERT_FALSE(view.Texts.empty());
+            EXPECT_EQ(view.Texts.back().Progress, "[11/11]");
+            for (int k = 0; k < kRows; ++k) EXPECT_EQ(list.Text(k, jcProgress), "100%");
+        }
         EXPECT_EQ(engine->TasksCount(), 0);
     }
 }

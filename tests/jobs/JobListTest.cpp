@@ -173,7 +173,7 @@ TEST(JobList, ObserverHearsBeforeAndAfterEachChange)
     TJobList list;
     std::vector<TJobListChange> seen;
     std::vector<int> countsSeen;
-    list.SetObserver([&](const TJobListChange& c) {
+    list.AddObserver([&](const TJobListChange& c) {
         seen.push_back(c);
         countsSeen.push_back(list.Count());
     });
@@ -210,6 +210,38 @@ TEST(JobList, ObserverHearsBeforeAndAfterEachChange)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].Kind, TJobListChange::ckAboutToReset);
     EXPECT_EQ(seen[1].Kind, TJobListChange::ckReset);
+}
+
+// The view and the saved list both listen; record edits and the run's
+// account of a row are news of their own.
+TEST(JobList, EveryObserverHearsRecordEditsAndRunStates)
+{
+    TJobList list;
+    Fill(list, {true, true});
+    std::vector<TJobListChange> first, second;
+    const int a = list.AddObserver([&](const TJobListChange& c) { first.push_back(c); });
+    list.AddObserver([&](const TJobListChange& c) { second.push_back(c); });
+
+    list.UpdateRecord(1, [](TlvFilesRecord& r) { r.CropTop = 8; });
+    EXPECT_EQ(list.Record(1).CropTop, 8);
+    list.SetRunState(0, rsConverting, "/out/a.mp4");
+    list.SetRunState(0, rsConverting, "/out/a.mp4");  // no news
+    list.SetRunState(0, rsNone, "/out/a.mp4");
+    EXPECT_EQ(list.Row(0).RunOutput, "");  // kept only during a run
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].Kind, TJobListChange::ckRecordChanged);
+    EXPECT_EQ(first[0].First, 1);
+    EXPECT_EQ(first[1].Kind, TJobListChange::ckRunState);
+    EXPECT_EQ(first[2].Kind, TJobListChange::ckRunState);
+    EXPECT_EQ(second.size(), 3u);
+
+    list.RemoveObserver(a);
+    list.RecordChanged(0);
+    EXPECT_EQ(first.size(), 3u);
+    EXPECT_EQ(second.size(), 4u);
+    EXPECT_THROW(list.RecordChanged(2), std::out_of_range);
+    TJobRow noRecord;
+    EXPECT_THROW(list.AppendRow(std::move(noRecord)), std::invalid_argument);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media/Logger.h"
 #include "jobs/CallQueueDispatcher.h"
 #include "player/FFPlayer.h"
 

@@ -185,6 +185,30 @@ TEST_F(ConversionTest, AVanishedSourceStopsTheStartWithAMessage)
     EXPECT_GT(Duration(Probe(out + "/kept_(new).mp4")), 1.5);
 }
 
+// The output folder removed during the run: each job ends with its file's
+// name and the reason, shown on its row's progress cell, and the run ends.
+TEST_F(ConversionTest, AnOutputFolderRemovedDuringTheRunNamesTheFileOnEachRow)
+{
+    const std::string first = LongSource("long.mp4", 12), second = Source("short.mp4");
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(first), QString::fromStdString(second)});
+    PickProfile(w, "Matroska Video - MKV", "MKV - Matroska Video (*.mkv)");
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Jobs().Text(0, jcProgress).empty(); }, 30000));
+    fs::remove_all(out);
+    ASSERT_TRUE(WaitRunOver(w));
+    EXPECT_TRUE(Find<QToolButton>(&w, "btnStart")->isEnabled());
+    const QAbstractItemModel* model = w.JobList()->model();
+    for (int row : {0, 1}) {
+        const std::string file = out + (row == 0 ? "/long_(new).mkv" : "/short_(new).mkv");
+        EXPECT_NE(w.Jobs().Text(row, jcProgress), "100%");
+        EXPECT_EQ(model->data(model->index(row, jcProgress), Qt::ToolTipRole).toString().toStdString(),
+                  file + ": No such file or directory");
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
 TEST_F(ConversionTest, SnapshotDuringARunWritesTheChosenPictures)
 {
     const std::string a = LongSource("snap.mp4", 12);

@@ -151,8 +151,8 @@ TEST_F(MainWindowTest, EditMenuEnablingFollowsTheJobList)
     EXPECT_EQ(list.SelectedIndex(), 1);
     openEdit();
     for (const char* name : checkOps) EXPECT_TRUE(FindAction(&w, name)->isEnabled()) << name;
-    // Their windows are not built yet.
-    for (const char* name : windows) EXPECT_FALSE(FindAction(&w, name)->isEnabled()) << name;
+    // The editing windows open for the selected row.
+    for (const char* name : windows) EXPECT_TRUE(FindAction(&w, name)->isEnabled()) << name;
 
     FindAction(&w, "mnuReverseCheck")->trigger();
     EXPECT_EQ(CheckStates(list), (std::vector<bool>{false, true, false}));
@@ -186,9 +186,9 @@ TEST_F(MainWindowTest, JobListMenuDropsFromEditButtonAndRightClick)
     w.Jobs().Select(0);
     emit w.JobList()->customContextMenuRequested(QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pm->isVisible(); }, 2000));
-    for (const char* name : {"pmAdd", "pmRemove", "pmClear", "pmStart"})
+    for (const char* name : {"pmAdd", "pmRemove", "pmClear", "pmStart", "pmFileInfo"})
         EXPECT_TRUE(FindAction(&w, name)->isEnabled()) << name;
-    for (const char* name : {"pmCrop", "pmTrim", "pmFileInfo"}) EXPECT_FALSE(FindAction(&w, name)->isEnabled()) << name;
+    for (const char* name : {"pmCrop", "pmTrim"}) EXPECT_TRUE(FindAction(&w, name)->isEnabled()) << name;
     pm->hide();
 }
 

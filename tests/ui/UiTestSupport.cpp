@@ -70,6 +70,9 @@ void UiTest::SetUp()
 {
     if (const char* home = std::getenv("HOME")) oldHome_ = home;
     ::setenv("HOME", dir.path().c_str(), 1);
+    if (const char* data = std::getenv("XDG_DATA_HOME")) oldDataHome_ = data;
+    dataHome = dir.file("data");
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     FreeGlobalObject();
     settingsFile = dir.file("quorviamp4fennrow.ini");
     CreateGlobalObject().SetSettingsFile(settingsFile);
@@ -84,6 +87,8 @@ void UiTest::TearDown()
     FreeGlobalObject();
     if (oldHome_) ::setenv("HOME", oldHome_->c_str(), 1);
     else ::unsetenv("HOME");
+    if (oldDataHome_) ::setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace quorvia::test

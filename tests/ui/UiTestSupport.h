@@ -61,8 +61,9 @@ TRecordingShutdown& RecordedShutdowns();
 ScriptedOpenDialog& OpenDialog();
 
 // A fresh global object whose program INI is a file in a temporary folder,
-// which is also HOME (the default output folder lands there); recordings
-// are emptied before each test.
+// which is also HOME (the default output folder lands there) and holds the
+// data folder (XDG_DATA_HOME, where the job list is saved); recordings are
+// emptied before each test.
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -70,9 +71,11 @@ protected:
 
     TempDir dir;
     std::string settingsFile;
+    std::string dataHome;
 
 private:
     std::optional<std::string> oldHome_;
+    std::optional<std::string> oldDataHome_;
 };
 
 }  // namespace quorvia::test

@@ -1,5 +1,8 @@
 #include "engine/files/TaskFiles.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -133,7 +136,9 @@ TOutputFile::~TOutputFile()
     CloseIO();
     avformat_free_context(context_);
     context_ = nullptr;
-    if (!path_.empty()) {
+    // Only the file written here: a name that now leads elsewhere (a folder
+    // removed and made again) is left alone.
+    if (!path_.empty() && CheckReachable() == 0) {
         std::error_code ec;
         if (fs::is_regular_file(path_, ec) && (discard_ || (fs::file_size(path_, ec) == 0 && !ec)))
             fs::remove(path_, ec);
@@ -155,6 +160,20 @@ int TOutputFile::OpenForWriting()
         if (ret < 0) return ret;
     }
     path_ = LocalPath(context_->url);
+    struct stat info {};
+    if (!path_.empty() && ::stat(path_.c_str(), &info) == 0) {
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+    }
+    return 0;
+}
+
+int TOutputFile::CheckReachable() const
+{
+    if (path_.empty() || (device_ == 0 && inode_ == 0)) return 0;
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0 || info.st_dev != device_ || info.st_ino != inode_)
+        return AVERROR(ENOENT);
     return 0;
 }
 

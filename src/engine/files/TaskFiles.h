@@ -26,6 +26,8 @@
 //
 // Threads: filled on the caller's thread while the task is idle, then used by
 // the task's worker thread only.
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,12 +143,18 @@ public:
     // The file written here is removed when this object goes, whatever its
     // size: a run that failed after writing it.
     void Discard() { discard_ = true; }
+    // 0 while the file opened here is still the one its name leads to (or
+    // nothing was opened here), else AVERROR(ENOENT): its folder was removed
+    // or it was deleted, and what is written goes nowhere anyone can reach.
+    int CheckReachable() const;
 
     std::vector<TOutputStream> Streams;
 
 private:
     std::string fileName_;
     std::string path_;     // local path of a file opened for writing here, else empty
+    dev_t device_ = 0;     // identity of that file when it was opened
+    ino_t inode_ = 0;
     bool ownIO_ = false;   // "unicode:utf8:" name: written through our own I/O
     bool discard_ = false;
     std::unique_ptr<TUnicodeIO> io_;

@@ -131,6 +131,7 @@ void WriteHeaders(TTranscoder& tr)
         av_dict_free(&opts);
         if (ret < 0) {
             DumpMapping(tr);
+            CheckOutputIO(tr, j);
             RaiseLogged(StrFormat(msg::HeaderFail, j));
         }
         allRtp = allRtp && std::string(oc->oformat->name) == "rtp";

@@ -280,6 +280,7 @@ void TTranscoder::Loop()
         const int64_t now = Now();
         if (now - LastReportTime > Control.ReportInterval) {
             LastReportTime = now;
+            CheckOutputsReachable(*this);
             PrintReport(false, file);
         }
     }
@@ -295,9 +296,14 @@ void TTranscoder::Close()
     for (size_t j = 0; j < files; ++j) {
         // A failing trailer leaves a broken file: never report it as success.
         const int ret = av_write_trailer(OutputFiles[j]);
-        if (ret < 0) throw FFmpegException(LibraryErrorText(msg::TrailerFail, ret));
+        if (ret < 0) {
+            CheckOutputIO(*this, static_cast<int>(j));
+            throw FFmpegException(LibraryErrorText(msg::TrailerFail, ret));
+        }
     }
+    CheckOutputsReachable(*this);
     PrintReport(true, -1);
+    CloseOutputs(*this);
     CloseCodecs();
     Control.Finished = !StopRequested();
 }

@@ -33,7 +33,7 @@ void KeepDtsMonotonic(TMuxStream& mux, AVPacket* pkt)
     mux.LastDts = pkt->dts;
 }
 
-void Submit(TMuxStream& mux, AVPacket* pkt)
+void Submit(TTranscoder& tr, TMuxStream& mux, AVPacket* pkt)
 {
     pkt->stream_index = mux.Stream->index;
     KeepDtsMonotonic(mux, pkt);
@@ -43,7 +43,10 @@ void Submit(TMuxStream& mux, AVPacket* pkt)
         if (mux.EndPts == AV_NOPTS_VALUE || end > mux.EndPts) mux.EndPts = end;
     }
     const int ret = av_interleaved_write_frame(mux.File, pkt);
-    if (ret < 0) throw FFmpegException(LibraryErrorText(msg::WriteFail, ret));
+    if (ret < 0) {
+        CheckOutputIO(tr, mux.FileIndex);
+        throw FFmpegException(LibraryErrorText(msg::WriteFail, ret));
+    }
 }
 
 // A failing filter only logs unless ExitOnError; the caller passes the packet on.
@@ -61,7 +64,7 @@ void DrainFilters(TTranscoder& tr, const TOutputStream& ost, AVPacket* pkt)
 {
     TMuxStream& mux = *ost.Mux;
     int ret;
-    while ((ret = av_bsf_receive_packet(mux.Filters.get(), pkt)) >= 0) Submit(mux, pkt);
+    while ((ret = av_bsf_receive_packet(mux.Filters.get(), pkt)) >= 0) Submit(tr, mux, pkt);
     if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) FilterFailed(tr, ost, ret);
 }
 
@@ -71,13 +74,13 @@ void WriteFrame(TTranscoder& tr, TOutputStream& ost, AVPacket* pkt)
 {
     TMuxStream& mux = *ost.Mux;
     if (!mux.Filters) {
-        Submit(mux, pkt);
+        Submit(tr, mux, pkt);
         return;
     }
     const int ret = av_bsf_send_packet(mux.Filters.get(), pkt);
     if (ret < 0) {
         FilterFailed(tr, ost, ret);
-        Submit(mux, pkt);
+        Submit(tr, mux, pkt);
         return;
     }
     DrainFilters(tr, ost, pkt);

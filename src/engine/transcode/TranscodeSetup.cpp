@@ -377,6 +377,9 @@ void TTranscoder::Setup()
     CopyMetaDataMaps(*this);
     CopyChapters(*this);
     WriteHeaders(*this);
+    // A folder removed since the outputs were created fails here, not after
+    // a whole conversion into a file nobody can reach.
+    CheckOutputsReachable(*this);
     LogStreamMapping(*this);
 }
 

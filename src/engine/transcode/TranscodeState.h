@@ -264,7 +264,8 @@ int OutputPacket(TTranscoder& tr, TInputStream& ist, AVPacket* pkt, bool drainEn
 // timestamps in the output stream's time base; its stream index is set to
 // ost.Index here. The packet goes through the stream's bitstream filters
 // into the interleaving muxer and is left empty (unreferenced). Throws
-// "av_interleaved_write_frame(): ..." on muxer failure.
+// "<file>: <reason>" when the file cannot be written (RaiseOutputFailure),
+// "av_interleaved_write_frame(): ..." on other muxer failures.
 void WriteFrame(TTranscoder& tr, TOutputStream& ost, AVPacket* pkt);
 
 // An encoder packet (timestamps in ost.Enc's time base): rescaled to the
@@ -278,6 +279,18 @@ void NoteCodedPacket(TOutputStream& ost, const AVPacket* pkt);
 
 // Flushes every bitstream filter chain (end of stream) into the muxer.
 void FlushBitstreamFilters(TTranscoder& tr);
+
+// OutputFailure.cpp: output slot `slot` cannot be written (negative library
+// code): its file is marked for removal and "<file>: <reason>" is thrown.
+[[noreturn]] void RaiseOutputFailure(TTranscoder& tr, int slot, int code);
+// After a failed muxer call: a write failure of the slot's I/O is raised as
+// above; any other failure returns for the caller's own message.
+void CheckOutputIO(TTranscoder& tr, int slot);
+// Raises ENOENT for an output whose name no longer leads to the file being
+// written (its folder was removed during the run).
+void CheckOutputsReachable(TTranscoder& tr);
+// Closes the I/O of every output file, raising a failed final write.
+void CloseOutputs(TTranscoder& tr);
 
 }  // namespace transcode
 }  // namespace quorvia

@@ -16,6 +16,10 @@ inline constexpr const char* DeinterlaceFail = "Deinterlacing failed.";
 inline constexpr const char* ToRgbFail = "Cannot initialize the toRGB conversion context";
 inline constexpr const char* FromRgbFail = "Cannot initialize the fromRGB conversion context";
 
+// Caption of the preview window: the picture's time stamp.
+inline constexpr const char* PreviewCaption = "%.2d:%.2d:%.2d.%.3d";
+inline constexpr const char* PreviewCaptionMissing = "N/A";
+
 // "vhook" registry (through the library log, hence the line ends).
 inline constexpr const char* HookNoProcess = "Failed to find Process entrypoint in %s\n";
 inline constexpr const char* HookNoConfigure = "Failed to find Configure entrypoint in %s\n";

@@ -1,0 +1,51 @@
+#include "ui/EditWindowSupport.h"
+
+#include "jobs/BatchProgress.h"
+#include "jobs/JobList.h"
+#include "probe/InfoFormat.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace quorvia::ui {
+
+int EditedRow(TJobList& jobs)
+{
+    if (jobs.FocusedIndex() >= 0) return jobs.FocusedIndex();
+    if (jobs.Empty()) return -1;
+    jobs.Select(0);
+    jobs.SetFocused(0);
+    return jobs.FocusedIndex();
+}
+
+QString EditSourceCaption(const std::string& path)
+{
+    const std::string shown = ShortFileCaption(path);
+    return QString::fromStdString(shown == path ? shown : shown + "  ");
+}
+
+QString EditTimeText(int64_t us)
+{
+    return QString::fromStdString(FormatDuration(std::max<int64_t>(us, 0)));
+}
+
+QPushButton* EditButton(QWidget* parent, const char* caption, const char* name)
+{
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void ChainTabOrder(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+}  // namespace quorvia::ui

@@ -1,0 +1,35 @@
+#pragma once
+// Small rules the editing windows share.
+#include <QString>
+#include <initializer_list>
+#include <cstdint>
+#include <string>
+
+class QPushButton;
+class QWidget;
+
+namespace quorvia {
+class TJobList;
+}
+
+namespace quorvia::ui {
+
+// The row an editing window works on: the focused row; when no row has the
+// focus and the list is not empty, the first row is selected and focused.
+// -1 when there is none.
+int EditedRow(TJobList& jobs);
+
+// The source path as the editing windows show it: as it is up to 50
+// characters, else its first 44, "..", its extension and two spaces.
+QString EditSourceCaption(const std::string& path);
+
+// Microseconds as hh:mm:ss.mmm.
+QString EditTimeText(int64_t us);
+
+// A button of an editing window: Enter in a field never presses it.
+QPushButton* EditButton(QWidget* parent, const char* caption, const char* name);
+
+// Tab moves through the widgets in this order.
+void ChainTabOrder(std::initializer_list<QWidget*> widgets);
+
+}  // namespace quorvia::ui

@@ -1,0 +1,133 @@
+// The trim window driven from the main window: picking start and end while
+// the clip plays, the job's trim fields and trimmed-length cell, Cancel, and
+// the converted output of a trimmed job.
+#include "EditWindowsSupport.h"
+
+#include "ui/EditWindowSupport.h"
+#include "ui/FormTrim.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace quorvia;
+using namespace quorvia::test;
+
+namespace {
+
+constexpr int64_t kFrame = 20000;  // microseconds at 50 fps
+
+// Pauses, then moves the slider near the time, a step at a time as a user
+// does with the arrow keys, until the picture shown is the one at the time.
+bool SeekPaused(ui::TfrmTrim& t, int64_t time)
+{
+    ui::TPreviewTransport& p = t.Preview();
+    if (p.PauseButton()->isEnabled()) QTest::mouseClick(p.PauseButton(), Qt::LeftButton);
+    const int centre = p.SliderPositionOf(time);
+    for (int step : {0, 1, 2, 3, 4, 5, 6, -1, -2, -3}) {
+        EditWindowsTest::DragTo(p, p.TimeOfSlider(centre + step));
+        if (!QTest::qWaitFor([&] { return std::llabs(p.Player().CurrentPTS() - time) < 3 * kFrame; }, 5000)) continue;
+        QTest::qWait(100);
+        if (std::llabs(p.Player().CurrentPTS() - time) < kFrame / 4) return true;
+    }
+    return false;
+}
+
+bool WaitOpened(ui::TfrmTrim& t)
+{
+    return QTest::qWaitFor([&] { return !Find<QLineEdit>(&t, "edtEnd")->text().isEmpty() && t.Preview().Duration() > 0; },
+                           10000);
+}
+
+TEST_F(EditWindowsTest, TrimmedJobConvertsToTheChosenRange)
+{
+    const std::string src = Clip("clip.mp4");
+    ui::TfrmMain w;
+    AddAndSelect(w, {QString::fromStdString(src)});
+
+    WithModal<ui::TfrmTrim>(FindAction(&w, "mnuTrim"), [&](ui::TfrmTrim& t) {
+        ASSERT_TRUE(WaitOpened(t));
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtStart")->text(), QString("00:00:00.000"));
+        EXPECT_EQ(Find<QLabel>(&t, "lblSourceName")->text(), QString::fromStdString(src));
+        ASSERT_TRUE(SeekPaused(t, 1000000));
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk1"), Qt::LeftButton);
+        ASSERT_TRUE(SeekPaused(t, 2500000)) << t.Preview().Player().CurrentPTS();
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk2"), Qt::LeftButton);
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtStart")->text(), QString("00:00:01.000"));
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtEnd")->text(), QString("00:00:02.500"));
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtTrimLength")->text(), QString("00:00:01.500"));
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk"), Qt::LeftButton);
+        EXPECT_FALSE(t.isVisible());
+    });
+    const TlvFilesRecord& job = w.Jobs().Record(0);
+    EXPECT_EQ(job.TrimStart, 1000000);
+    EXPECT_EQ(job.TrimDuration, 1500000);
+    EXPECT_EQ(w.Jobs().Text(0, jcTrimmedLength), "1");
+
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ASSERT_TRUE(WaitRunOver(w));
+    ASSERT_EQ(w.Driver()->Outputs().size(), 1u);
+    const std::string output = w.Driver()->Outputs()[0];
+    const QJsonObject video = StreamOf(Probe(output), "video");
+    EXPECT_NEAR(video["duration"].toString().toDouble(), 1.5, 0.041)
+        << output << " " << QJsonDocument(video).toJson().toStdString();
+    // The first picture is the source's picture at 1.0 s, not its neighbours.
+    const std::string first = Picture(output, 0);
+    const double here = MeanDifference(first, Picture(src, 1.0));
+    EXPECT_LT(here, MeanDifference(first, Picture(src, 0.98)));
+    EXPECT_LT(here, MeanDifference(first, Picture(src, 1.02)));
+}
+
+TEST_F(EditWindowsTest, TrimWindowRulesAndCancel)
+{
+    const std::string src = Clip("clip.mp4");
+    ui::TfrmMain w;
+    AddAndSelect(w, {QString::fromStdString(src)});
+    TlvFilesRecord& job = w.Jobs().Record(0);
+    job.TrimStart = 500000;
+    job.TrimDuration = 1000000;
+
+    // Shown from the record; Cancel keeps it, whatever was picked.
+    WithModal<ui::TfrmTrim>(FindAction(&w, "mnuTrim"), [&](ui::TfrmTrim& t) {
+        ASSERT_TRUE(WaitOpened(t));
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtStart")->text(), QString("00:00:00.500"));
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtEnd")->text(), QString("00:00:01.500"));
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtTrimLength")->text(), QString("00:00:01.000"));
+        ASSERT_TRUE(SeekPaused(t, 2000000));
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk2"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(&t, "btnCancel"), Qt::LeftButton);
+    });
+    EXPECT_EQ(job.TrimStart, 500000);
+    EXPECT_EQ(job.TrimDuration, 1000000);
+    EXPECT_EQ(w.Jobs().Text(0, jcTrimmedLength), "3");
+
+    // An end before the start: the length text stays, "Ok" keeps the start
+    // and converts to the end of the file. The window object is kept.
+    ui::TfrmTrim* first = nullptr;
+    WithModal<ui::TfrmTrim>(FindAction(&w, "pmTrim"), [&](ui::TfrmTrim& t) {
+        first = &t;
+        ASSERT_TRUE(WaitOpened(t));
+        ASSERT_TRUE(SeekPaused(t, 200000));
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk2"), Qt::LeftButton);
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtEnd")->text(), QString("00:00:00.200"));
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtTrimLength")->text(), QString("00:00:01.000"));
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk"), Qt::LeftButton);
+    });
+    EXPECT_EQ(job.TrimStart, 500000);
+    EXPECT_EQ(job.TrimDuration, 0);
+
+    // "&Default" selects the whole file: nothing is trimmed.
+    WithModal<ui::TfrmTrim>(FindAction(&w, "mnuTrim"), [&](ui::TfrmTrim& t) {
+        EXPECT_EQ(&t, first);
+        ASSERT_TRUE(WaitOpened(t));
+        QTest::mouseClick(Find<QPushButton>(&t, "btnDefault"), Qt::LeftButton);
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtStart")->text(), QString("00:00:00.000"));
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk"), Qt::LeftButton);
+    });
+    EXPECT_EQ(job.TrimStart, 0);
+    EXPECT_EQ(job.TrimDuration, 0);
+    EXPECT_EQ(w.Jobs().Text(0, jcTrimmedLength), "3");
+}
+
+}  // namespace

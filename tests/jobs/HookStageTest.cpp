@@ -14,6 +14,7 @@
 #include "engine/VideoTestSupport.h"
 #include "engine/transcode/video/VideoOutput.h"
 #include "jobs/ConversionHook.h"
+#include "media/BgrToYuv420.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {
@@ -41,6 +42,12 @@ struct TStageSwitch {
     ~TStageSwitch() { transcode::SetHookStageEnabled(true); }
 };
 
+// The same for the fast conversion back to the encoder's format.
+struct TFastSwitch {
+    explicit TFastSwitch(bool on) { SetFastBgrToYuvEnabled(on); }
+    ~TFastSwitch() { SetFastBgrToYuvEnabled(true); }
+};
+
 class HookStageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +69,8 @@ protected:
 
     // Converts the fixture with the job's effects, the stage on or off.
     TRun Convert(bool stage, const std::string& name, const std::string& extra,
-                 const std::function<void(TCustomFFmpeg&, THookInfo&)>& also = nullptr)
+                 const std::function<void(TCustomFFmpeg&, THookInfo&)>& also = nullptr,
+                 const std::string& source = FixturePath(Fixture::Mp4))
     {
         TStageSwitch stageSwitch(stage);
         TJobEffectsTable table({fx});
@@ -70,7 +78,7 @@ protected:
         TRun run;
         const std::thread::id caller = std::this_thread::get_id();
         const std::string out = dir.file(name + ".mp4");
-        run.Result = RunJob(Job(FixturePath(Fixture::Mp4), out, std::string(kOptions) + "\n" + extra,
+        run.Result = RunJob(Job(source, out, std::string(kOptions) + "\n" + extra,
                                 [&](TCustomFFmpeg& t) {
                                     t.Control().OnHook = [&](TCustomFFmpeg& self, THookInfo& info) {
                                         run.Seen.push_back({info.FrameNumber, info.PTS});
@@ -105,6 +113,36 @@ TEST_F(HookStageTest, EffectsComeOutAsOnTheConversionThread)
         EXPECT_EQ(staged.Seen, inline_.Seen) << c.Name;
         for (size_t i = 0; i < staged.Seen.size(); ++i)
             EXPECT_EQ(staged.Seen[i].FrameNumber, static_cast<int>(i) + 1) << c.Name;
+    }
+}
+
+// The fast conversion of the treated picture back to YUV gives the scaler's
+// bytes for every colour set-up a source brings.
+TEST_F(HookStageTest, TheFastConversionBackGivesTheScalersBytes)
+{
+    const std::string lavfi = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 ";
+    const struct {
+        const char* Name;
+        std::string Source;
+    } cases[] = {
+        {"untagged", FixturePath(Fixture::Mp4)},
+        {"bt709", CachedFixture("hook-bt709.mkv", lavfi + "-c:v mpeg4 -q:v 2 -pix_fmt yuv420p -colorspace bt709 "
+                                                          "-color_primaries bt709 -color_trc bt709")},
+        {"full-range", CachedFixture("hook-full-range.mkv", lavfi + "-c:v mjpeg -q:v 2 -pix_fmt yuvj420p")},
+        {"bt2020", CachedFixture("hook-bt2020.mkv", lavfi + "-c:v mpeg4 -q:v 2 -pix_fmt yuv420p -colorspace "
+                                                            "bt2020nc -color_primaries bt2020 -color_trc bt709")},
+    };
+    for (const auto& c : cases) {
+        TRun scaler, fast;
+        {
+            TFastSwitch off(false);
+            scaler = Convert(true, std::string(c.Name) + "-scaler", "", nullptr, c.Source);
+        }
+        fast = Convert(true, std::string(c.Name) + "-fast", "", nullptr, c.Source);
+        ASSERT_TRUE(scaler.Result.Finished) << c.Name << ": " << scaler.Result.ErrorMessage;
+        ASSERT_TRUE(fast.Result.Finished) << c.Name << ": " << fast.Result.ErrorMessage;
+        ASSERT_FALSE(scaler.Hashes.empty()) << c.Name;
+        EXPECT_EQ(fast.Hashes, scaler.Hashes) << c.Name;
     }
 }
 

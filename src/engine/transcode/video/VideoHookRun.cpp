@@ -55,6 +55,7 @@ void MatchColourSetup(TVideoPathState& path, const AVFrame* frame, AVPixelFormat
                              contrast, saturation);
     path.FromRgbColorSpace = space;
     path.FromRgbRange = range;
+    path.FastFromRgbTried = false;
 }
 
 // The scaler from BGR back to the frame's format, cached; null when none can be made.
@@ -67,6 +68,7 @@ SwsContext* FromRgbScaler(TVideoPathState& path, const AVFrame* frame)
     if (!path.FromRgb || !(key == path.FromRgbKey)) {
         path.FromRgbColorSpace = path.FromRgbRange = -1;
         path.FromRgbKey = key;
+        path.FastFromRgbTried = false;
         path.FromRgb.reset(MakeSliceScaler(frame->width, frame->height, AV_PIX_FMT_BGR24, frame->width, frame->height,
                                            plain, SWS_BICUBIC));
         if (!path.FromRgb) {
@@ -75,6 +77,12 @@ SwsContext* FromRgbScaler(TVideoPathState& path, const AVFrame* frame)
         }
     }
     MatchColourSetup(path, frame, plain, jFormat);
+    if (!path.FastFromRgbTried) {
+        path.FastFromRgbTried = true;
+        path.FastFromRgb.Reset();
+        if (plain == AV_PIX_FMT_YUV420P && FastBgrToYuvEnabled())
+            path.FastFromRgb.Learn(path.FromRgb.get(), frame->width, frame->height);
+    }
     return path.FromRgb.get();
 }
 
@@ -115,7 +123,12 @@ TCopyBack CopyBack(TVideoPathState& path, TVideoInputState& in, BgrPicture& bitm
                         rowBytes);
         return TCopyBack::Done;
     }
-    // Sliced over the cores when both sides are reference-counted frames.
+    // Sliced over the cores when both sides are reference-counted frames; the
+    // fast conversion gives the same bytes as that.
+    if (frame->buf[0] && path.FastFromRgb.Ready() && FastBgrToYuvEnabled()) {
+        path.FastFromRgb.Convert(bitmap.Data(), bitmap.Stride(), frame);
+        return TCopyBack::Done;
+    }
     if (frame->buf[0]) {
         if (AVFrame* view = path.HookView.View(bitmap)) {
             sws_scale_frame(scaler, frame, view);

@@ -23,6 +23,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "media/BgrToYuv420.h"
 #include "media/BitmapConverter.h"
 #include "media/LibraryPtr.h"
 #include "engine/options/OptionState.h"
@@ -85,6 +86,8 @@ struct TVideoPathState {
     };
     TFromRgbKey FromRgbKey;                  // what FromRgb was made for
     int FromRgbColorSpace = -1, FromRgbRange = -1;
+    TBgrToYuv420 FastFromRgb;                // FromRgb's own bytes, faster (YUV420P only)
+    bool FastFromRgbTried = false;           // learnt (or refused) for FromRgb as it is now
     bool HooksEnded = false;                 // StopHook or a conversion failure
     int64_t LastPreview = 0;                 // wall clock, microseconds
     CFilePtr VStats;                         // "vstats" file, opened on first use

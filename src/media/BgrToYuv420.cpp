@@ -121,6 +121,8 @@ TRgbToYuvFactors RgbToYuvFactorsFor(const int table[4])
     return k;
 }
 
+bool TBgrToYuv420::Faster() { return bgr2yuv::WideSupported(); }
+
 void TBgrToYuv420::Reset()
 {
     width_ = height_ = 0;

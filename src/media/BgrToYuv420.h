@@ -33,6 +33,10 @@ TRgbToYuvFactors RgbToYuvFactorsFor(const int table[4]);
 
 class TBgrToYuv420 {
 public:
+    // True when the conversion is faster than the scaler's on this processor;
+    // without it, it still gives the same bytes, only slower.
+    static bool Faster();
+
     // Learns the conversion of `scaler`, a sliced context (MakeSliceScaler)
     // from width x height BGR24 to YUV420P with its colour set-up done. False
     // when it cannot be reproduced; the converter is then not Ready().

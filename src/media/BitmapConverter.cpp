@@ -94,6 +94,7 @@ bool BitmapConverter::Scale(const Source& src, BgrPicture& target, int width, in
                               key.dstHeight == scalerKey_.dstHeight;
     if (!sameGeometry) {
         scalerKey_ = {};
+        fastTried_ = false;
         scaler_.reset(MakeSliceScaler(src.width, src.height, format, width, height, TargetPixFmt, kScaleFlags));
         if (!scaler_) return false;
     }
@@ -118,11 +119,24 @@ bool BitmapConverter::Scale(const Source& src, BgrPicture& target, int width, in
                                      &contrast, &saturation) >= 0)
             sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(key.colorSpace), key.fullRange, table,
                                      dstRange, brightness, contrast, saturation);
+        fastTried_ = false;
     }
     scalerKey_ = key;
 
     if (!target.SetSize(width, height)) return false;
-    // A reference-counted frame is scaled in slices over the cores.
+    // A reference-counted frame is scaled in slices over the cores, or
+    // converted to the same bytes by the faster converter.
+    if (src.frame && src.frame->buf[0] && format == AV_PIX_FMT_YUV420P && width == src.width &&
+        height == src.height && TYuv420ToBgr::Faster()) {
+        if (!fastTried_) {
+            fastTried_ = true;
+            fast_.Learn(scaler_.get(), width, height);
+        }
+        if (fast_.Ready()) {
+            fast_.Convert(src.frame, target.Data(), target.Stride());
+            return true;
+        }
+    }
     if (src.frame && src.frame->buf[0]) {
         AVFrame* view = targetView_.View(target);
         if (view) return sws_scale_frame(scaler_.get(), view, src.frame) >= 0;

@@ -15,6 +15,7 @@
 
 #include "app/BgrPicture.h"
 #include "media/SliceScaler.h"
+#include "media/Yuv420ToBgr.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -91,6 +92,9 @@ private:
         bool operator==(const ScalerKey&) const = default;
     };
     ScalerKey scalerKey_;
+    // The scaler's own bytes, faster, for same-size YUV 4:2:0 sources.
+    TYuv420ToBgr fast_;
+    bool fastTried_ = false;  // learnt (or refused) for scaler_ as it is now
 };
 
 }  // namespace quorvia

@@ -80,7 +80,7 @@ SwsContext* FromRgbScaler(TVideoPathState& path, const AVFrame* frame)
     if (!path.FastFromRgbTried) {
         path.FastFromRgbTried = true;
         path.FastFromRgb.Reset();
-        if (plain == AV_PIX_FMT_YUV420P && FastBgrToYuvEnabled())
+        if (plain == AV_PIX_FMT_YUV420P && FastBgrToYuvEnabled() && TBgrToYuv420::Faster())
             path.FastFromRgb.Learn(path.FromRgb.get(), frame->width, frame->height);
     }
     return path.FromRgb.get();

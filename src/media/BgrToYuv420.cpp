@@ -1,6 +1,5 @@
 #include "media/BgrToYuv420.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,8 +14,6 @@ extern "C" {
 namespace quorvia {
 
 namespace {
-
-std::atomic<bool> gFastEnabled{true};
 
 struct FrameFree {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -194,9 +191,5 @@ void TBgrToYuv420::Convert(const uint8_t* bgr, int stride, AVFrame* dst) const
     for (int pair = 0; pair < height_ / 2; ++pair)
         ConvertPair(bgr, stride, dst, pair, plainPair_[static_cast<size_t>(pair)] != 0);
 }
-
-void SetFastBgrToYuvEnabled(bool on) { gFastEnabled = on; }
-
-bool FastBgrToYuvEnabled() { return gFastEnabled; }
 
 }  // namespace quorvia

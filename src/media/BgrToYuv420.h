@@ -57,8 +57,4 @@ private:
     int height_ = 0;
 };
 
-// Switches the fast conversion off (tests compare it with the scaler's own).
-void SetFastBgrToYuvEnabled(bool on);
-bool FastBgrToYuvEnabled();
-
 }  // namespace quorvia

@@ -9,6 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "media/FastConversion.h"
+
 namespace quorvia {
 
 namespace {
@@ -127,7 +129,7 @@ bool BitmapConverter::Scale(const Source& src, BgrPicture& target, int width, in
     // A reference-counted frame is scaled in slices over the cores, or
     // converted to the same bytes by the faster converter.
     if (src.frame && src.frame->buf[0] && format == AV_PIX_FMT_YUV420P && width == src.width &&
-        height == src.height && TYuv420ToBgr::Faster()) {
+        height == src.height && TYuv420ToBgr::Faster() && FastConversionEnabled()) {
         if (!fastTried_) {
             fastTried_ = true;
             fast_.Learn(scaler_.get(), width, height);

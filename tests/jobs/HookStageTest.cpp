@@ -14,7 +14,7 @@
 #include "engine/VideoTestSupport.h"
 #include "engine/transcode/video/VideoOutput.h"
 #include "jobs/ConversionHook.h"
-#include "media/BgrToYuv420.h"
+#include "media/FastConversion.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {
@@ -42,10 +42,10 @@ struct TStageSwitch {
     ~TStageSwitch() { transcode::SetHookStageEnabled(true); }
 };
 
-// The same for the fast conversion back to the encoder's format.
+// The same for the fast conversions to BGR and back.
 struct TFastSwitch {
-    explicit TFastSwitch(bool on) { SetFastBgrToYuvEnabled(on); }
-    ~TFastSwitch() { SetFastBgrToYuvEnabled(true); }
+    explicit TFastSwitch(bool on) { SetFastConversionEnabled(on); }
+    ~TFastSwitch() { SetFastConversionEnabled(true); }
 };
 
 class HookStageTest : public ::testing::Test {
@@ -116,9 +116,9 @@ TEST_F(HookStageTest, EffectsComeOutAsOnTheConversionThread)
     }
 }
 
-// The fast conversion of the treated picture back to YUV gives the scaler's
-// bytes for every colour set-up a source brings.
-TEST_F(HookStageTest, TheFastConversionBackGivesTheScalersBytes)
+// The fast conversions of the picture to BGR for the effects and back give
+// the scaler's bytes for every colour set-up a source brings.
+TEST_F(HookStageTest, TheFastConversionsGiveTheScalersBytes)
 {
     const std::string lavfi = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 ";
     const struct {

@@ -21,6 +21,7 @@ extern "C" {
 
 #include "engine/ComponentMessages.h"
 #include "engine/task/CustomFFmpeg.h"
+#include "media/FastConversion.h"
 #include "media/Logger.h"
 #include "media/SliceScaler.h"
 #include "engine/transcode/video/VideoHooks.h"
@@ -80,7 +81,7 @@ SwsContext* FromRgbScaler(TVideoPathState& path, const AVFrame* frame)
     if (!path.FastFromRgbTried) {
         path.FastFromRgbTried = true;
         path.FastFromRgb.Reset();
-        if (plain == AV_PIX_FMT_YUV420P && FastBgrToYuvEnabled() && TBgrToYuv420::Faster())
+        if (plain == AV_PIX_FMT_YUV420P && FastConversionEnabled() && TBgrToYuv420::Faster())
             path.FastFromRgb.Learn(path.FromRgb.get(), frame->width, frame->height);
     }
     return path.FromRgb.get();
@@ -125,7 +126,7 @@ TCopyBack CopyBack(TVideoPathState& path, TVideoInputState& in, BgrPicture& bitm
     }
     // Sliced over the cores when both sides are reference-counted frames; the
     // fast conversion gives the same bytes as that.
-    if (frame->buf[0] && path.FastFromRgb.Ready() && FastBgrToYuvEnabled()) {
+    if (frame->buf[0] && path.FastFromRgb.Ready() && FastConversionEnabled()) {
         path.FastFromRgb.Convert(bitmap.Data(), bitmap.Stride(), frame);
         return TCopyBack::Done;
     }

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/transcode/video/VideoOutput.h"
 #include "jobs/ConversionHook.h"
 #include "media/FastConversion.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test {
@@ -164,6 +166,25 @@ TEST_F(HookStageTest, AStopFromTheHookEndsTheRunAsOnTheConversionThread)
         EXPECT_EQ(staged.Hashes, inline_.Hashes) << wait;
         EXPECT_TRUE(DecodesCleanly(dir.file(name + "-staged.mp4"))) << wait;
     }
+}
+
+}  // namespace
+}  // namespace quorvia::test
+
+namespace quorvia::test {
+namespace {
+
+// An output that cannot be written ends the task while a picture is still on
+// the hook stage: the task's state outlives the stage's work.
+TEST_F(HookStageTest, AWriteFailureWhileAPictureIsOnTheStageEndsTheTaskCleanly)
+{
+    const std::string source = FixturePath(Fixture::Mp4);
+    TFileSizeLimit limit(16 * 1024);
+    const auto slow = [](TCustomFFmpeg&, THookInfo&) { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
+    const TRun run = Convert(true, "too-large", "", slow, source);
+    EXPECT_FALSE(run.Result.Finished);
+    EXPECT_NE(run.Result.ErrorMessage.find("File too large"), std::string::npos) << run.Result.ErrorMessage;
+    EXPECT_LT(run.Seen.size(), 50u);
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ TTranscoder::TTranscoder(TCustomFFmpeg& task, TTaskFiles& files)
 
 TTranscoder::~TTranscoder()
 {
+    // A task that ended early may still have a picture on the hook stage,
+    // which reads this state.
+    AbandonHookStage(*this);
     // The paths' work state and the tables refer to the codec contexts:
     // release them first, then the contexts under the codec lock.
     OutputStreams.clear();

@@ -41,6 +41,15 @@ void THookWorker::Wait()
     if (error) std::rethrow_exception(error);
 }
 
+void THookWorker::Abandon() noexcept
+{
+    if (!started_) return;
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return !busy_; });
+    error_ = nullptr;
+    started_ = false;
+}
+
 void THookWorker::Run()
 {
     std::unique_lock<std::mutex> guard(lock_);

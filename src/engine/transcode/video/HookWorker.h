@@ -24,6 +24,8 @@ public:
     void Start(std::function<void()> job);
     // Waits for the job in hand (none: returns at once); rethrows its exception.
     void Wait();
+    // The same, dropping what the job threw.
+    void Abandon() noexcept;
     // True while a job was started and not yet waited for.
     bool Started() const { return started_; }
 

@@ -135,6 +135,11 @@ void SettleHookStage(TTranscoder& tr)
     if (tr.VideoPath) tr.VideoPath->HookStage.Wait();
 }
 
+void AbandonHookStage(TTranscoder& tr) noexcept
+{
+    if (tr.VideoPath) tr.VideoPath->HookStage.Abandon();
+}
+
 void FinishStagedPicture(TTranscoder& tr)
 {
     if (!tr.VideoPath) return;

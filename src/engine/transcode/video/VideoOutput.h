@@ -82,6 +82,10 @@ void FinishStagedPicture(TTranscoder& tr);
 // handed on later as usual. What the hook stage threw is thrown here.
 void SettleHookStage(TTranscoder& tr);
 
+// Waits for the hook stage and drops what it threw: a task ending early
+// (an error, a stop) must not free what the stage still reads.
+void AbandonHookStage(TTranscoder& tr) noexcept;
+
 // Process-wide switch of the hook stage (on by default); off, the hooks run
 // on the task's thread. For comparisons in tests and measurements.
 void SetHookStageEnabled(bool on);

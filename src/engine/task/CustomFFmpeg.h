@@ -145,6 +145,9 @@ public:
     // dispatcher's queued calls keep running meanwhile; never waits for
     // itself when called on the worker).
     void Stop(bool wait);
+    // On the task's thread: a stop a hook on the hook stage asked for becomes
+    // the task's stop request now; true when there was one.
+    bool TakeHookStageStop();
     // Stop when running; a task that never started has its end announced on
     // a TDoTerminateThread (waited for with wait).
     void StopOrTerminate(bool wait);

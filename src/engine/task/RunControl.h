@@ -44,6 +44,10 @@ inline constexpr int pfPreviewEvent = 2;  // OnPreviewBitmap
 struct TRunControl {
     int32_t TaskIndex = 0;
     std::atomic<bool> StopRequested{false};
+    // A stop asked by a hook on the task's hook stage: the task's thread makes
+    // it StopRequested once it took that hook's picture, so the pictures
+    // before it are encoded as when the hook runs on the task's thread.
+    std::atomic<bool> StopFromHookStage{false};
     bool Running = false;
     bool Finished = false;       // the transcode reached its end without a stop request
     bool Terminated = false;

@@ -142,6 +142,10 @@ void TCustomFFmpeg::Resume()
 
 void TCustomFFmpeg::Stop(bool wait)
 {
+    if (TTaskHelperScope::Within(*this)) {
+        RunCtl.StopFromHookStage = true;
+        return;
+    }
     RunCtl.StopRequested = true;
     bool self = false;
     std::shared_ptr<IDispatcher> dispatcher;
@@ -154,6 +158,13 @@ void TCustomFFmpeg::Stop(bool wait)
     }
     if (!wait || self) return;
     WaitRunningEvents(Threads.ThreadDone, dispatcher ? dispatcher : MainDispatcher());
+}
+
+bool TCustomFFmpeg::TakeHookStageStop()
+{
+    if (!RunCtl.StopFromHookStage.exchange(false)) return false;
+    Stop(false);
+    return true;
 }
 
 void TCustomFFmpeg::StopOrTerminate(bool wait)

@@ -80,11 +80,13 @@ void HandOn(TTranscoder& tr, TStagedPicture& p)
     av_frame_unref(p.Frame.get());
 }
 
-// Waits for the stage; its picture becomes path.Ready.
-void TakeFromStage(TVideoPathState& path)
+// Waits for the stage; its picture becomes path.Ready. True when its hook
+// asked the task to stop.
+bool TakeFromStage(TTranscoder& tr, TVideoPathState& path)
 {
     path.HookStage.Wait();
     std::swap(path.OnStage, path.Ready);
+    return tr.Task.TakeHookStageStop();
 }
 
 }  // namespace
@@ -98,8 +100,12 @@ void PassVideoFrame(TTranscoder& tr, TInputStream& ist, AVFrame* frame, TVideoDi
     TVideoPathState& path = VideoPath(tr);
     TVideoInputState& in = path.Input(tr, ist);
     if (!DeinterlaceStep(tr, ist, in, frame)) return;
-    // The hook state is read only once the stage is done with it.
-    TakeFromStage(path);
+    // The hook state is read only once the stage is done with it. A stop from
+    // the hook ends the task here, as before the next picture on its thread.
+    if (TakeFromStage(tr, path)) {
+        HandOn(tr, path.Ready);
+        return;
+    }
     ++tr.HookFrameCount;
     const THookFrame at{tr.HookFrameCount, ist.Pts};
     const bool started = DecodedStartReached(tr, ist);
@@ -132,7 +138,9 @@ void PassVideoFrame(TTranscoder& tr, TInputStream& ist, AVFrame* frame, TVideoDi
 
 void SettleHookStage(TTranscoder& tr)
 {
-    if (tr.VideoPath) tr.VideoPath->HookStage.Wait();
+    if (!tr.VideoPath) return;
+    tr.VideoPath->HookStage.Wait();
+    tr.Task.TakeHookStageStop();
 }
 
 void AbandonHookStage(TTranscoder& tr) noexcept
@@ -144,7 +152,7 @@ void FinishStagedPicture(TTranscoder& tr)
 {
     if (!tr.VideoPath) return;
     TVideoPathState& path = *tr.VideoPath;
-    TakeFromStage(path);
+    TakeFromStage(tr, path);
     HandOn(tr, path.Ready);
 }
 

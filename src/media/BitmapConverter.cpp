@@ -128,7 +128,7 @@ bool BitmapConverter::Scale(const Source& src, BgrPicture& target, int width, in
     if (!target.SetSize(width, height)) return false;
     // A reference-counted frame is scaled in slices over the cores, or
     // converted to the same bytes by the faster converter.
-    if (src.frame && src.frame->buf[0] && format == AV_PIX_FMT_YUV420P && width == src.width &&
+    if (fastSameSize_ && src.frame && src.frame->buf[0] && format == AV_PIX_FMT_YUV420P && width == src.width &&
         height == src.height && TYuv420ToBgr::Faster() && FastConversionEnabled()) {
         if (!fastTried_) {
             fastTried_ = true;

@@ -63,6 +63,12 @@ public:
     // Releases the picture and the scaler.
     void Reset();
 
+    // Same-size YUV 4:2:0 frames through the faster exact converter (off by
+    // default). It learns from the scaler once per geometry and colour set-up,
+    // which costs about two conversions: worth it for a run of many frames,
+    // not for a player's first picture.
+    void SetFastSameSize(bool on) { fastSameSize_ = on; }
+
 private:
     struct Source {
         const uint8_t* const* data;
@@ -95,6 +101,7 @@ private:
     // The scaler's own bytes, faster, for same-size YUV 4:2:0 sources.
     TYuv420ToBgr fast_;
     bool fastTried_ = false;  // learnt (or refused) for scaler_ as it is now
+    bool fastSameSize_ = false;
 };
 
 }  // namespace quorvia

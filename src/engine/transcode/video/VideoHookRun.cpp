@@ -154,6 +154,8 @@ void RunCustomHook(TTranscoder& tr, TVideoInputState& in, AVFrame* frame, const 
 {
     TVideoPathState& path = VideoPath(tr);
     BitmapConverter& converter = path.HookConverter;
+    // Every frame of the task goes this way: learning the fast conversion pays.
+    converter.SetFastSameSize(true);
     if (!converter.ConvertToBitmap(frame)) {
         FFLogger().Log(&tr.Task, llError, msg::ToRgbFail);
         EndHooks(tr);

@@ -2,23 +2,17 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 extern "C" {
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include "media/BgrToYuvRows.h"
+#include "media/ScalerProbe.h"
 
 namespace quorvia {
 
 namespace {
-
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using TFrame = std::unique_ptr<AVFrame, FrameFree>;
 
 int64_t RoundedDiv(int64_t a, int64_t b) { return (a >= 0) == (b >= 0) ? (a + b / 2) / b : (a - b / 2) / b; }
 
@@ -44,18 +38,6 @@ void FillTestPicture(AVFrame* f)
     }
 }
 
-// The scaler converts width x height BGR24 to the same size of YUV420P.
-bool ScalerIsFor(SwsContext* scaler, int width, int height)
-{
-    const auto value = [scaler](const char* name) {
-        int64_t v = -1;
-        return av_opt_get_int(scaler, name, 0, &v) < 0 ? -1 : v;
-    };
-    return value("srcw") == width && value("srch") == height && value("dstw") == width &&
-           value("dsth") == height && value("src_format") == AV_PIX_FMT_BGR24 &&
-           value("dst_format") == AV_PIX_FMT_YUV420P;
-}
-
 // Factors whose weighed sums the vector kernel keeps within 16 bits.
 bool WithinRange(const TRgbToYuvFactors& k)
 {
@@ -74,17 +56,6 @@ bool PairEqual(const AVFrame* a, const AVFrame* b, int pair, int width)
 {
     return RowsEqual(a, b, 0, 2 * pair, width) && RowsEqual(a, b, 0, 2 * pair + 1, width) &&
            RowsEqual(a, b, 1, pair, width / 2) && RowsEqual(a, b, 2, pair, width / 2);
-}
-
-TFrame NewFrame(AVPixelFormat format, int width, int height)
-{
-    TFrame f(av_frame_alloc());
-    if (!f) return nullptr;
-    f->format = format;
-    f->width = width;
-    f->height = height;
-    if (av_frame_get_buffer(f.get(), 0) < 0) return nullptr;
-    return f;
 }
 
 }  // namespace
@@ -129,7 +100,7 @@ void TBgrToYuv420::Reset()
 bool TBgrToYuv420::Learn(SwsContext* scaler, int width, int height)
 {
     Reset();
-    if (!scaler || width < 2 || height < 4 || width % 2 != 0 || height % 2 != 0 || width > 16384 || height > 16384 || !ScalerIsFor(scaler, width, height))
+    if (!scaler || width < 2 || height < 4 || width % 2 != 0 || height % 2 != 0 || width > 16384 || height > 16384 || !ScalerConverts(scaler, width, height, AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV420P))
         return false;
     int* inverse = nullptr;
     int* table = nullptr;
@@ -141,10 +112,10 @@ bool TBgrToYuv420::Learn(SwsContext* scaler, int width, int height)
     const TRgbToYuvFactors k = RgbToYuvFactorsFor(table);
     if (!WithinRange(k)) return false;
 
-    TFrame test = NewFrame(AV_PIX_FMT_BGR24, width, height);
-    TFrame theirs(av_frame_alloc());
-    TFrame plain = NewFrame(AV_PIX_FMT_YUV420P, width, height);
-    TFrame vector = NewFrame(AV_PIX_FMT_YUV420P, width, height);
+    FramePtr test = NewPictureFrame(AV_PIX_FMT_BGR24, width, height);
+    FramePtr theirs(av_frame_alloc());
+    FramePtr plain = NewPictureFrame(AV_PIX_FMT_YUV420P, width, height);
+    FramePtr vector = NewPictureFrame(AV_PIX_FMT_YUV420P, width, height);
     if (!test || !theirs || !plain || !vector) return false;
     FillTestPicture(test.get());
     if (sws_scale_frame(scaler, theirs.get(), test.get()) < 0 || theirs->format != AV_PIX_FMT_YUV420P) return false;

@@ -1,34 +1,17 @@
 #include "media/Yuv420ToBgr.h"
 
 #include <cstring>
-#include <memory>
 
 extern "C" {
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include "media/YuvToBgrRows.h"
+#include "media/ScalerProbe.h"
 
 namespace quorvia {
 
 namespace {
-
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using TFrame = std::unique_ptr<AVFrame, FrameFree>;
-
-TFrame NewFrame(AVPixelFormat format, int width, int height)
-{
-    TFrame f(av_frame_alloc());
-    if (!f) return nullptr;
-    f->format = format;
-    f->width = width;
-    f->height = height;
-    if (av_frame_get_buffer(f.get(), 0) < 0) return nullptr;
-    return f;
-}
 
 // A 16.16 factor as the vector kernel's 16-bit one, rounded.
 int Round16(int64_t f)
@@ -68,17 +51,6 @@ TYuvToRgbFactors FactorsFor(const int table[4], int fullRange, int brightness, i
     return k;
 }
 
-bool ScalerIsFor(SwsContext* scaler, int width, int height)
-{
-    const auto value = [scaler](const char* name) {
-        int64_t v = -1;
-        return av_opt_get_int(scaler, name, 0, &v) < 0 ? -1 : v;
-    };
-    return value("srcw") == width && value("srch") == height && value("dstw") == width &&
-           value("dsth") == height && value("src_format") == AV_PIX_FMT_YUV420P &&
-           value("dst_format") == AV_PIX_FMT_BGR24;
-}
-
 // Every level in every plane, a grey ramp and the chroma extremes along the
 // first rows.
 void FillTestPicture(AVFrame* f)
@@ -108,7 +80,7 @@ bool TYuv420ToBgr::Learn(SwsContext* scaler, int width, int height)
 {
     Reset();
     if (!scaler || width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0 || width > 16384 ||
-        height > 16384 || !ScalerIsFor(scaler, width, height))
+        height > 16384 || !ScalerConverts(scaler, width, height, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGR24))
         return false;
     int* inverse = nullptr;
     int* table = nullptr;
@@ -119,9 +91,9 @@ bool TYuv420ToBgr::Learn(SwsContext* scaler, int width, int height)
         return false;
     const TYuvToRgbFactors k = FactorsFor(inverse, srcRange, brightness, contrast, saturation);
 
-    TFrame test = NewFrame(AV_PIX_FMT_YUV420P, width, height);
-    TFrame theirs(av_frame_alloc());
-    TFrame mine = NewFrame(AV_PIX_FMT_BGR24, width, height);
+    FramePtr test = NewPictureFrame(AV_PIX_FMT_YUV420P, width, height);
+    FramePtr theirs(av_frame_alloc());
+    FramePtr mine = NewPictureFrame(AV_PIX_FMT_BGR24, width, height);
     if (!test || !theirs || !mine) return false;
     FillTestPicture(test.get());
     if (sws_scale_frame(scaler, theirs.get(), test.get()) < 0 || theirs->format != AV_PIX_FMT_BGR24) return false;

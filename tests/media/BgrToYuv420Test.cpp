@@ -6,48 +6,26 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
-#include "media/SliceScaler.h"
+#include "media/ScalerTestSupport.h"
 
 using quorvia::TBgrToYuv420;
 
 namespace {
 
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using TFrame = std::unique_ptr<AVFrame, FrameFree>;
-struct ScalerFree {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
-};
-using TScaler = std::unique_ptr<SwsContext, ScalerFree>;
+using quorvia::FramePtr;
+using quorvia::test::TScaler;
 
-TFrame NewFrame(AVPixelFormat format, int width, int height)
+FramePtr NewFrame(AVPixelFormat format, int width, int height)
 {
-    TFrame f(av_frame_alloc());
-    f->format = format;
-    f->width = width;
-    f->height = height;
-    EXPECT_GE(av_frame_get_buffer(f.get(), 0), 0);
+    FramePtr f = quorvia::NewPictureFrame(format, width, height);
+    EXPECT_TRUE(f);
     return f;
 }
 
 // The scaler as the hook path sets it up: sliced, then the frame's matrix and range.
 TScaler HookScaler(int width, int height, int space, int range)
 {
-    TScaler s(quorvia::MakeSliceScaler(width, height, AV_PIX_FMT_BGR24, width, height, AV_PIX_FMT_YUV420P,
-                                       SWS_BICUBIC));
-    if (!s) return s;
-    int* inverse = nullptr;
-    int* table = nullptr;
-    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    sws_getColorspaceDetails(s.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation);
-    sws_setColorspaceDetails(s.get(), inverse, srcRange, sws_getCoefficients(space), range, brightness, contrast,
-                             saturation);
-    return s;
+    return quorvia::test::SameSizeScaler(width, height, AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV420P, space, range);
 }
 
 enum class TContent { Gradient, Noise, Flat };
@@ -106,11 +84,11 @@ TEST(BgrToYuv420, SameBytesAsTheScaler)
         ASSERT_TRUE(scaler);
         TBgrToYuv420 fast;
         ASSERT_TRUE(fast.Learn(scaler.get(), c.Width, c.Height));
-        TFrame source = NewFrame(AV_PIX_FMT_BGR24, c.Width, c.Height);
-        TFrame mine = NewFrame(AV_PIX_FMT_YUV420P, c.Width, c.Height);
+        FramePtr source = NewFrame(AV_PIX_FMT_BGR24, c.Width, c.Height);
+        FramePtr mine = NewFrame(AV_PIX_FMT_YUV420P, c.Width, c.Height);
         for (TContent content : {TContent::Gradient, TContent::Noise, TContent::Flat}) {
             Paint(source.get(), content, 7u + static_cast<uint32_t>(content));
-            TFrame theirs(av_frame_alloc());
+            FramePtr theirs(av_frame_alloc());
             ASSERT_GE(sws_scale_frame(scaler.get(), theirs.get(), source.get()), 0);
             fast.Convert(source->data[0], source->linesize[0], mine.get());
             EXPECT_EQ(DifferingBytes(mine.get(), theirs.get()), 0) << "content " << static_cast<int>(content);

@@ -6,48 +6,26 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
-#include "media/SliceScaler.h"
+#include "media/ScalerTestSupport.h"
 
 using quorvia::TYuv420ToBgr;
 
 namespace {
 
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using TFrame = std::unique_ptr<AVFrame, FrameFree>;
-struct ScalerFree {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
-};
-using TScaler = std::unique_ptr<SwsContext, ScalerFree>;
+using quorvia::FramePtr;
+using quorvia::test::TScaler;
 
-TFrame NewFrame(AVPixelFormat format, int width, int height)
+FramePtr NewFrame(AVPixelFormat format, int width, int height)
 {
-    TFrame f(av_frame_alloc());
-    f->format = format;
-    f->width = width;
-    f->height = height;
-    EXPECT_GE(av_frame_get_buffer(f.get(), 0), 0);
+    FramePtr f = quorvia::NewPictureFrame(format, width, height);
+    EXPECT_TRUE(f);
     return f;
 }
 
 // The scaler as the bitmap converter sets it up: sliced, then the source's matrix and range.
 TScaler BitmapScaler(int width, int height, int space, int range)
 {
-    TScaler s(quorvia::MakeSliceScaler(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGR24,
-                                       SWS_BICUBIC));
-    if (!s) return s;
-    int* inverse = nullptr;
-    int* table = nullptr;
-    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    sws_getColorspaceDetails(s.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation);
-    sws_setColorspaceDetails(s.get(), sws_getCoefficients(space), range, table, dstRange, brightness, contrast,
-                             saturation);
-    return s;
+    return quorvia::test::SameSizeScaler(width, height, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGR24, space, range);
 }
 
 void Paint(AVFrame* f, bool noise, uint32_t seed)
@@ -92,11 +70,11 @@ TEST(Yuv420ToBgr, SameBytesAsTheScaler)
         ASSERT_TRUE(scaler);
         TYuv420ToBgr fast;
         ASSERT_TRUE(fast.Learn(scaler.get(), c.Width, c.Height));
-        TFrame source = NewFrame(AV_PIX_FMT_YUV420P, c.Width, c.Height);
-        TFrame mine = NewFrame(AV_PIX_FMT_BGR24, c.Width, c.Height);
+        FramePtr source = NewFrame(AV_PIX_FMT_YUV420P, c.Width, c.Height);
+        FramePtr mine = NewFrame(AV_PIX_FMT_BGR24, c.Width, c.Height);
         for (bool noise : {false, true}) {
             Paint(source.get(), noise, 11u);
-            TFrame theirs(av_frame_alloc());
+            FramePtr theirs(av_frame_alloc());
             ASSERT_GE(sws_scale_frame(scaler.get(), theirs.get(), source.get()), 0);
             fast.Convert(source.get(), mine->data[0], mine->linesize[0]);
             EXPECT_EQ(DifferingRows(mine.get(), theirs.get()), 0) << (noise ? "noise" : "gradient");
@@ -116,10 +94,10 @@ TEST(Yuv420ToBgr, StandsAsideWhereTheScalerDiffers)
             EXPECT_FALSE(fast.Ready());
             continue;
         }
-        TFrame source = NewFrame(AV_PIX_FMT_YUV420P, w, h);
-        TFrame mine = NewFrame(AV_PIX_FMT_BGR24, w, h);
+        FramePtr source = NewFrame(AV_PIX_FMT_YUV420P, w, h);
+        FramePtr mine = NewFrame(AV_PIX_FMT_BGR24, w, h);
         Paint(source.get(), true, 5u);
-        TFrame theirs(av_frame_alloc());
+        FramePtr theirs(av_frame_alloc());
         ASSERT_GE(sws_scale_frame(scaler.get(), theirs.get(), source.get()), 0);
         fast.Convert(source.get(), mine->data[0], mine->linesize[0]);
         EXPECT_EQ(DifferingRows(mine.get(), theirs.get()), 0);

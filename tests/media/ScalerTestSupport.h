@@ -1,0 +1,40 @@
+#pragma once
+// Scalers set up as the picture converters set them up, for comparing the
+// exact fast converters with them.
+#include <memory>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include "media/LibraryPtr.h"
+#include "media/ScalerProbe.h"
+#include "media/SliceScaler.h"
+
+namespace quorvia::test {
+
+struct ScalerFree {
+    void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+using TScaler = std::unique_ptr<SwsContext, ScalerFree>;
+
+// A sliced same-size scaler from `from` to `to`; the YUV side gets the
+// matrix `space` and the range `range`.
+inline TScaler SameSizeScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, int space, int range)
+{
+    TScaler s(MakeSliceScaler(width, height, from, width, height, to, SWS_BICUBIC));
+    if (!s) return s;
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    sws_getColorspaceDetails(s.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation);
+    if (from == AV_PIX_FMT_BGR24)
+        sws_setColorspaceDetails(s.get(), inverse, srcRange, sws_getCoefficients(space), range, brightness,
+                                 contrast, saturation);
+    else
+        sws_setColorspaceDetails(s.get(), sws_getCoefficients(space), range, table, dstRange, brightness, contrast,
+                                 saturation);
+    return s;
+}
+
+}  // namespace quorvia::test

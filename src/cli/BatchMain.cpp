@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/IniFile.h"
@@ -123,6 +126,37 @@ TLogFolding& Folding()
 
 void Say(const std::string& line) { TStatusBoard::Stderr().Message(line); }
 
+// A task logs its failure (sender the task, level "quiet") just before its
+// end, and the job's own line then says it with the file: such lines wait
+// for the next job end and are dropped when a job line carries them.
+class THeldFailures {
+public:
+    void Hold(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        held_.push_back(text);
+    }
+    // The held lines but the one equal to `error` (once), to be shown now.
+    std::vector<std::string> Release(const std::string& error)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        std::vector<std::string> rest = std::exchange(held_, {});
+        const auto same = std::find(rest.begin(), rest.end(), error);
+        if (!error.empty() && same != rest.end()) rest.erase(same);
+        return rest;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> held_;
+};
+
+THeldFailures& HeldFailures()
+{
+    static THeldFailures held;
+    return held;
+}
+
 int Fail(int status, const std::string& message)
 {
     Say("quorvia-batch: " + message);
@@ -230,6 +264,7 @@ int Run(const TBatchArguments& args)
             job.Started = Clock::now();
         }
         job.Seconds = std::chrono::duration<double>(Clock::now() - job.Started).count();
+        for (const std::string& held : HeldFailures().Release(t.ExceptionMsg)) Folding().Show(held);
         const std::string line = counter(t.TaskIndex) + " " + job.Source + ": " +
                                  (job.Finished ? "done" : job.Error.empty() ? "stopped" : job.Error);
         if (!args.Quiet || (!job.Finished && !job.Error.empty())) board.Finish(t.TaskIndex, line);
@@ -275,6 +310,7 @@ int Run(const TBatchArguments& args)
         [&] { return !driver.Running(); },
         [&] { dispatcher->RunUntil([&] { return !driver.Running(); }, std::chrono::milliseconds(100)); });
     board.Clear();
+    for (const std::string& held : HeldFailures().Release({})) Folding().Show(held);
     if (!args.Quiet)
         for (const std::string& line : Folding().RepeatLines()) Say(line);
     jobs.insert(jobs.end(), skipped.begin(), skipped.end());
@@ -318,8 +354,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     try {
         // The progress lines say the rest; the engine's own reports would interleave.
-        FFLogger().SetOnLog([&args](const void*, uint32_t, TLogLevel level, const std::string& text) {
-            if (level <= llError || (level == llWarning && !args.Quiet)) Folding().Show(text);
+        FFLogger().SetOnLog([&args](const void* sender, uint32_t, TLogLevel level, const std::string& text) {
+            if (level == llQuiet && sender) HeldFailures().Hold(text);
+            else if (level <= llError || (level == llWarning && !args.Quiet)) Folding().Show(text);
             else if (level > llWarning && args.Verbose) Say(text);
         });
         ApplyLogLevelOption(args.Quiet ? "error" : args.Verbose ? "verbose" : "warning");

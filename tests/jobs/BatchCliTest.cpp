@@ -336,7 +336,12 @@ TEST(BatchCli, AFileThatDoesNotFitFailsAndTheNextStillConverts)
         << text;
     const std::string bigOut = out + "/" + fs::path(big).stem().string() + "_(new).mp4";
     const std::string smallOut = out + "/" + fs::path(small).stem().string() + "_(new).mp4";
-    EXPECT_NE(text.find(bigOut + ": File too large"), std::string::npos) << text;
+    // Said once on the job's line and once in the summary, not again by the log.
+    size_t said = 0;
+    for (size_t at = text.find(bigOut + ": File too large"); at != std::string::npos;
+         at = text.find(bigOut + ": File too large", at + 1))
+        ++said;
+    EXPECT_EQ(said, 2u) << text;
     EXPECT_FALSE(fs::exists(bigOut));
     EXPECT_NEAR(Seconds(smallOut), 2.0, 0.2) << text;
     EXPECT_NE(text.find("1 converted, 1 not"), std::string::npos) << text;

@@ -2,7 +2,10 @@
 // The lines the logger delivers while a capture lives. Lines are delivered on
 // the thread that logs (not through the user-interface dispatcher); the
 // logger's level, its delivery and the library's console level are put back
-// when the capture ends.
+// when the capture ends. The logger calls a handler outside its lock, so a
+// line logged on another thread as the capture ends may still arrive: the
+// lines live in a block the handler shares.
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,11 +43,11 @@ public:
         if (options.QuietLibraryConsole) av_log_set_level(AV_LOG_ERROR);
         FFLogger().SetTriggerEventInMainThread(false);
         if (options.Level) FFLogger().SetLogLevel(*options.Level);
-        FFLogger().SetOnLog([this, sender = options.Sender](const void* s, uint32_t, TLogLevel level,
-                                                              const std::string& msg) {
+        FFLogger().SetOnLog([shared = shared_, sender = options.Sender](const void* s, uint32_t, TLogLevel level,
+                                                                         const std::string& msg) {
             if (sender && s != sender) return;
-            std::lock_guard lock(mutex_);
-            lines_.push_back({level, msg});
+            std::lock_guard lock(shared->Mutex);
+            shared->Lines.push_back({level, msg});
         });
     }
     ~LogCapture()
@@ -59,14 +62,14 @@ public:
 
     std::vector<Line> Lines() const
     {
-        std::lock_guard lock(mutex_);
-        return lines_;
+        std::lock_guard lock(shared_->Mutex);
+        return shared_->Lines;
     }
     // The lines so far, leaving none.
     std::vector<Line> Take()
     {
-        std::lock_guard lock(mutex_);
-        return std::exchange(lines_, {});
+        std::lock_guard lock(shared_->Mutex);
+        return std::exchange(shared_->Lines, {});
     }
     void Clear() { Take(); }
     // Texts at one level, in order.
@@ -94,8 +97,11 @@ public:
     bool Contains(const std::string& part) const { return Count(part) > 0; }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<Line> lines_;
+    struct TShared {
+        std::mutex Mutex;
+        std::vector<Line> Lines;
+    };
+    std::shared_ptr<TShared> shared_ = std::make_shared<TShared>();
     TLogLevel savedLevel_;
     bool savedTrigger_;
     int savedLibraryLevel_;

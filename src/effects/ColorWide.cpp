@@ -1,5 +1,7 @@
 #include "effects/ColorWide.h"
 
+#include <cstddef>
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUORVIA_WIDE_COLOR 1
 #include <immintrin.h>

@@ -1,6 +1,7 @@
 #include "media/BgrToYuv420.h"
 
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 extern "C" {

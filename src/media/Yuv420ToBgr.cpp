@@ -1,5 +1,6 @@
 #include "media/Yuv420ToBgr.h"
 
+#include <cstddef>
 #include <cstring>
 
 extern "C" {

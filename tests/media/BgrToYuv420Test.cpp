@@ -13,14 +13,8 @@ using quorvia::TBgrToYuv420;
 namespace {
 
 using quorvia::FramePtr;
+using quorvia::test::NewTestFrame;
 using quorvia::test::TScaler;
-
-FramePtr NewFrame(AVPixelFormat format, int width, int height)
-{
-    FramePtr f = quorvia::NewPictureFrame(format, width, height);
-    EXPECT_TRUE(f);
-    return f;
-}
 
 // The scaler as the hook path sets it up: sliced, then the frame's matrix and range.
 TScaler HookScaler(int width, int height, int space, int range)
@@ -84,8 +78,8 @@ TEST(BgrToYuv420, SameBytesAsTheScaler)
         ASSERT_TRUE(scaler);
         TBgrToYuv420 fast;
         ASSERT_TRUE(fast.Learn(scaler.get(), c.Width, c.Height));
-        FramePtr source = NewFrame(AV_PIX_FMT_BGR24, c.Width, c.Height);
-        FramePtr mine = NewFrame(AV_PIX_FMT_YUV420P, c.Width, c.Height);
+        FramePtr source = NewTestFrame(AV_PIX_FMT_BGR24, c.Width, c.Height);
+        FramePtr mine = NewTestFrame(AV_PIX_FMT_YUV420P, c.Width, c.Height);
         for (TContent content : {TContent::Gradient, TContent::Noise, TContent::Flat}) {
             Paint(source.get(), content, 7u + static_cast<uint32_t>(content));
             FramePtr theirs(av_frame_alloc());

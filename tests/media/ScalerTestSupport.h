@@ -3,6 +3,8 @@
 // exact fast converters with them.
 #include <memory>
 
+#include <gtest/gtest.h>
+
 extern "C" {
 #include <libswscale/swscale.h>
 }
@@ -17,6 +19,14 @@ struct ScalerFree {
     void operator()(SwsContext* c) const { sws_freeContext(c); }
 };
 using TScaler = std::unique_ptr<SwsContext, ScalerFree>;
+
+// A frame with buffers of its own; fails the test when there is no memory.
+inline FramePtr NewTestFrame(AVPixelFormat format, int width, int height)
+{
+    FramePtr f = NewPictureFrame(format, width, height);
+    EXPECT_TRUE(f);
+    return f;
+}
 
 // A sliced same-size scaler from `from` to `to`; the YUV side gets the
 // matrix `space` and the range `range`.

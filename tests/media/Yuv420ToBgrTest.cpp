@@ -13,14 +13,8 @@ using quorvia::TYuv420ToBgr;
 namespace {
 
 using quorvia::FramePtr;
+using quorvia::test::NewTestFrame;
 using quorvia::test::TScaler;
-
-FramePtr NewFrame(AVPixelFormat format, int width, int height)
-{
-    FramePtr f = quorvia::NewPictureFrame(format, width, height);
-    EXPECT_TRUE(f);
-    return f;
-}
 
 // The scaler as the bitmap converter sets it up: sliced, then the source's matrix and range.
 TScaler BitmapScaler(int width, int height, int space, int range)
@@ -70,8 +64,8 @@ TEST(Yuv420ToBgr, SameBytesAsTheScaler)
         ASSERT_TRUE(scaler);
         TYuv420ToBgr fast;
         ASSERT_TRUE(fast.Learn(scaler.get(), c.Width, c.Height));
-        FramePtr source = NewFrame(AV_PIX_FMT_YUV420P, c.Width, c.Height);
-        FramePtr mine = NewFrame(AV_PIX_FMT_BGR24, c.Width, c.Height);
+        FramePtr source = NewTestFrame(AV_PIX_FMT_YUV420P, c.Width, c.Height);
+        FramePtr mine = NewTestFrame(AV_PIX_FMT_BGR24, c.Width, c.Height);
         for (bool noise : {false, true}) {
             Paint(source.get(), noise, 11u);
             FramePtr theirs(av_frame_alloc());
@@ -94,8 +88,8 @@ TEST(Yuv420ToBgr, StandsAsideWhereTheScalerDiffers)
             EXPECT_FALSE(fast.Ready());
             continue;
         }
-        FramePtr source = NewFrame(AV_PIX_FMT_YUV420P, w, h);
-        FramePtr mine = NewFrame(AV_PIX_FMT_BGR24, w, h);
+        FramePtr source = NewTestFrame(AV_PIX_FMT_YUV420P, w, h);
+        FramePtr mine = NewTestFrame(AV_PIX_FMT_BGR24, w, h);
         Paint(source.get(), true, 5u);
         FramePtr theirs(av_frame_alloc());
         ASSERT_GE(sws_scale_frame(scaler.get(), theirs.get(), source.get()), 0);

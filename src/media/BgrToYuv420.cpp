@@ -10,6 +10,7 @@ extern "C" {
 
 #include "media/BgrToYuvRows.h"
 #include "media/ScalerProbe.h"
+#include "media/SliceScaler.h"
 
 namespace quorvia {
 
@@ -101,16 +102,10 @@ void TBgrToYuv420::Reset()
 bool TBgrToYuv420::Learn(SwsContext* scaler, int width, int height)
 {
     Reset();
-    if (!scaler || width < 2 || height < 4 || width % 2 != 0 || height % 2 != 0 || width > 16384 || height > 16384 || !ScalerConverts(scaler, width, height, AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV420P))
-        return false;
-    int* inverse = nullptr;
-    int* table = nullptr;
-    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(scaler, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                 &saturation) < 0 ||
-        !table)
-        return false;
-    const TRgbToYuvFactors k = RgbToYuvFactorsFor(table);
+    if (height < 4 || !ScalerConverts(scaler, width, height, AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV420P)) return false;
+    TScalerColour colour;
+    if (!ReadScalerColour(scaler, colour) || !colour.Table) return false;
+    const TRgbToYuvFactors k = RgbToYuvFactorsFor(colour.Table);
     if (!WithinRange(k)) return false;
 
     FramePtr test = NewPictureFrame(AV_PIX_FMT_BGR24, width, height);

@@ -25,7 +25,7 @@ void BitmapConverter::SwsFree::operator()(SwsContext* c) const
     sws_freeContext(c);
 }
 
-BitmapConverter::BitmapConverter() = default;
+BitmapConverter::BitmapConverter(TSameSize sameSize) : fastSameSize_(sameSize == TSameSize::Fast) {}
 BitmapConverter::~BitmapConverter() = default;
 
 void BitmapConverter::Reset()
@@ -114,13 +114,7 @@ bool BitmapConverter::Scale(const Source& src, BgrPicture& target, int width, in
         else key.fullRange = (jFormat || gray) ? 1 : 0;  // the format's own convention
     }
     if (hasLuma && !(key == scalerKey_)) {
-        int* invTable = nullptr;
-        int* table = nullptr;
-        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(scaler_.get(), &invTable, &srcRange, &table, &dstRange, &brightness,
-                                     &contrast, &saturation) >= 0)
-            sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(key.colorSpace), key.fullRange, table,
-                                     dstRange, brightness, contrast, saturation);
+        SetYuvSide(scaler_.get(), true, key.colorSpace, key.fullRange);
         fastTried_ = false;
     }
     scalerKey_ = key;

@@ -31,7 +31,12 @@ public:
     // The pixel format produced.
     static constexpr AVPixelFormat TargetPixFmt = AV_PIX_FMT_BGR24;
 
-    BitmapConverter();
+    // Same-size YUV 4:2:0 frames through the scaler, or through the faster
+    // exact converter. That one learns from the scaler once per geometry and
+    // colour set-up, which costs about two conversions: worth it for a run of
+    // many frames, not for a player's first picture.
+    enum class TSameSize { Scaler, Fast };
+    explicit BitmapConverter(TSameSize sameSize = TSameSize::Scaler);
     ~BitmapConverter();
     BitmapConverter(const BitmapConverter&) = delete;
     BitmapConverter& operator=(const BitmapConverter&) = delete;
@@ -62,12 +67,6 @@ public:
 
     // Releases the picture and the scaler.
     void Reset();
-
-    // Same-size YUV 4:2:0 frames through the faster exact converter (off by
-    // default). It learns from the scaler once per geometry and colour set-up,
-    // which costs about two conversions: worth it for a run of many frames,
-    // not for a player's first picture.
-    void SetFastSameSize(bool on) { fastSameSize_ = on; }
 
 private:
     struct Source {
@@ -101,7 +100,7 @@ private:
     // The scaler's own bytes, faster, for same-size YUV 4:2:0 sources.
     TYuv420ToBgr fast_;
     bool fastTried_ = false;  // learnt (or refused) for scaler_ as it is now
-    bool fastSameSize_ = false;
+    const bool fastSameSize_;
 };
 
 }  // namespace quorvia

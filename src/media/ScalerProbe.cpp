@@ -26,7 +26,9 @@ bool ScalerConverts(SwsContext* scaler, int width, int height, AVPixelFormat fro
         int64_t v = -1;
         return av_opt_get_int(scaler, name, 0, &v) < 0 ? -1 : v;
     };
-    return scaler && value("srcw") == width && value("srch") == height && value("dstw") == width &&
+    if (!scaler || width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0 || width > 16384 || height > 16384)
+        return false;
+    return value("srcw") == width && value("srch") == height && value("dstw") == width &&
            value("dsth") == height && value("src_format") == from && value("dst_format") == to;
 }
 

@@ -53,6 +53,25 @@ SwsContext* MakeSliceScaler(int srcWidth, int srcHeight, AVPixelFormat srcFormat
     return c.release();
 }
 
+bool ReadScalerColour(SwsContext* scaler, TScalerColour& c)
+{
+    return sws_getColorspaceDetails(scaler, &c.Inverse, &c.SrcRange, &c.Table, &c.DstRange, &c.Brightness,
+                                    &c.Contrast, &c.Saturation) >= 0;
+}
+
+bool SetYuvSide(SwsContext* scaler, bool source, int space, int fullRange)
+{
+    TScalerColour c;
+    if (!ReadScalerColour(scaler, c)) return false;
+    if (source)
+        sws_setColorspaceDetails(scaler, sws_getCoefficients(space), fullRange, c.Table, c.DstRange, c.Brightness,
+                                 c.Contrast, c.Saturation);
+    else
+        sws_setColorspaceDetails(scaler, c.Inverse, c.SrcRange, sws_getCoefficients(space), fullRange, c.Brightness,
+                                 c.Contrast, c.Saturation);
+    return true;
+}
+
 TPictureFrame::TPictureFrame() : frame_(av_frame_alloc()) {}
 
 TPictureFrame::~TPictureFrame() { av_frame_free(&frame_); }

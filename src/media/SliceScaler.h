@@ -25,6 +25,25 @@ AVPixelFormat PlainFormat(AVPixelFormat fmt, bool* fullRange);
 SwsContext* MakeSliceScaler(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int dstWidth, int dstHeight,
                                AVPixelFormat dstFormat, int flags);
 
+// A scaler's colour set-up as sws_getColorspaceDetails gives it: the YUV ->
+// RGB factors of the source side (Inverse) and of the destination side
+// (Table), the ranges (1 full) and the picture controls.
+struct TScalerColour {
+    int* Inverse = nullptr;
+    int SrcRange = 0;
+    int* Table = nullptr;
+    int DstRange = 0;
+    int Brightness = 0, Contrast = 0, Saturation = 0;
+};
+
+// False when the scaler has none (not a YUV or RGB conversion).
+bool ReadScalerColour(SwsContext* scaler, TScalerColour& colour);
+
+// Sets the matrix (SWS_CS_*) and range of the YUV side (the source when
+// `source`, else the destination), keeping the rest of the set-up. False
+// when the scaler has no colour set-up.
+bool SetYuvSide(SwsContext* scaler, bool source, int space, int fullRange);
+
 // A BGR picture seen as a reference-counted AVFrame without copying its
 // bytes; the reference to the memory is made again only when the picture's
 // memory or size changed. The picture must outlive the view's use.

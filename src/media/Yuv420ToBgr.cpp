@@ -9,6 +9,7 @@ extern "C" {
 
 #include "media/YuvToBgrRows.h"
 #include "media/ScalerProbe.h"
+#include "media/SliceScaler.h"
 
 namespace quorvia {
 
@@ -80,17 +81,11 @@ bool TYuv420ToBgr::Faster() { return yuv2bgr::WideSupported(); }
 bool TYuv420ToBgr::Learn(SwsContext* scaler, int width, int height)
 {
     Reset();
-    if (!scaler || width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0 || width > 16384 ||
-        height > 16384 || !ScalerConverts(scaler, width, height, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGR24))
-        return false;
-    int* inverse = nullptr;
-    int* table = nullptr;
-    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(scaler, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                 &saturation) < 0 ||
-        !inverse)
-        return false;
-    const TYuvToRgbFactors k = FactorsFor(inverse, srcRange, brightness, contrast, saturation);
+    if (!ScalerConverts(scaler, width, height, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGR24)) return false;
+    TScalerColour colour;
+    if (!ReadScalerColour(scaler, colour) || !colour.Inverse) return false;
+    const TYuvToRgbFactors k =
+        FactorsFor(colour.Inverse, colour.SrcRange, colour.Brightness, colour.Contrast, colour.Saturation);
 
     FramePtr test = NewPictureFrame(AV_PIX_FMT_YUV420P, width, height);
     FramePtr theirs(av_frame_alloc());

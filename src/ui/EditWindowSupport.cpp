@@ -4,6 +4,7 @@
 #include "jobs/JobList.h"
 #include "probe/InfoFormat.h"
 
+#include <QBoxLayout>
 #include <QPushButton>
 #include <QWidget>
 
@@ -46,6 +47,17 @@ void ChainTabOrder(std::initializer_list<QWidget*> widgets)
         if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+void LayOutEditWindow(QWidget* window, QLayout* top, QPushButton* ok, QPushButton* cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* all = new QVBoxLayout(window);
+    all->addLayout(top, 1);
+    all->addLayout(buttons);
 }
 
 }  // namespace quorvia::ui

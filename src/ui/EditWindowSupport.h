@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class QLayout;
 class QPushButton;
 class QWidget;
 
@@ -28,6 +29,9 @@ QString EditTimeText(int64_t us);
 
 // A button of an editing window: Enter in a field never presses it.
 QPushButton* EditButton(QWidget* parent, const char* caption, const char* name);
+
+// The window's layout: `top` over the OK and Cancel buttons at the right.
+void LayOutEditWindow(QWidget* window, QLayout* top, QPushButton* ok, QPushButton* cancel);
 
 // Tab moves through the widgets in this order.
 void ChainTabOrder(std::initializer_list<QWidget*> widgets);

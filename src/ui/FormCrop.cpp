@@ -177,13 +177,7 @@ TfrmCrop::TfrmCrop(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     top->addLayout(left);
     top->addSpacing(8);
     top->addLayout(right, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(btnCancel_);
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(top, 1);
-    all->addLayout(buttons);
+    LayOutEditWindow(this, top, btnOk_, btnCancel_);
 
     timer_ = new QTimer(this);
     timer_->setInterval(100);

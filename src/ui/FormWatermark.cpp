@@ -151,13 +151,7 @@ TfrmWaterMark::TfrmWaterMark(TJobList& jobs, QWidget* parent) : QDialog(parent),
     auto* top = new QHBoxLayout;
     top->addWidget(pages, 1);
     top->addWidget(previewGroup);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(top, 1);
-    all->addLayout(buttons);
+    LayOutEditWindow(this, top, btnOk, btnCancel);
     resize(kWidth, kHeight);
 }
 

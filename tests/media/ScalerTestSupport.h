@@ -34,16 +34,7 @@ inline TScaler SameSizeScaler(int width, int height, AVPixelFormat from, AVPixel
 {
     TScaler s(MakeSliceScaler(width, height, from, width, height, to, SWS_BICUBIC));
     if (!s) return s;
-    int* inverse = nullptr;
-    int* table = nullptr;
-    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    sws_getColorspaceDetails(s.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation);
-    if (from == AV_PIX_FMT_BGR24)
-        sws_setColorspaceDetails(s.get(), inverse, srcRange, sws_getCoefficients(space), range, brightness,
-                                 contrast, saturation);
-    else
-        sws_setColorspaceDetails(s.get(), sws_getCoefficients(space), range, table, dstRange, brightness, contrast,
-                                 saturation);
+    SetYuvSide(s.get(), from != AV_PIX_FMT_BGR24, space, range);
     return s;
 }
 

@@ -46,14 +46,7 @@ void MatchColourSetup(TVideoPathState& path, const AVFrame* frame, AVPixelFormat
     if (frame->color_range == AVCOL_RANGE_JPEG) range = 1;
     else if (frame->color_range == AVCOL_RANGE_MPEG) range = 0;
     if (space == path.FromRgbColorSpace && range == path.FromRgbRange) return;
-    int* invTable = nullptr;
-    int* table = nullptr;
-    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(path.FromRgb.get(), &invTable, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                 &saturation) < 0)
-        return;
-    sws_setColorspaceDetails(path.FromRgb.get(), invTable, srcRange, sws_getCoefficients(space), range, brightness,
-                             contrast, saturation);
+    if (!SetYuvSide(path.FromRgb.get(), false, space, range)) return;
     path.FromRgbColorSpace = space;
     path.FromRgbRange = range;
     path.FastFromRgbTried = false;
@@ -154,8 +147,6 @@ void RunCustomHook(TTranscoder& tr, TVideoInputState& in, AVFrame* frame, const 
 {
     TVideoPathState& path = VideoPath(tr);
     BitmapConverter& converter = path.HookConverter;
-    // Every frame of the task goes this way: learning the fast conversion pays.
-    converter.SetFastSameSize(true);
     if (!converter.ConvertToBitmap(frame)) {
         FFLogger().Log(&tr.Task, llError, msg::ToRgbFail);
         EndHooks(tr);

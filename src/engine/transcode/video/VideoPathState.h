@@ -76,7 +76,7 @@ struct TStagedPicture {
 
 struct TVideoPathState {
     std::map<int, TVideoInputState> Inputs;  // by global input stream index
-    BitmapConverter HookConverter;
+    BitmapConverter HookConverter{BitmapConverter::TSameSize::Fast};  // every frame of the task: learning pays
     BitmapConverter PreviewConverter;
     SwsContextPtr FromRgb;                   // BGR24 -> working picture after the hook
     TPictureFrame HookView;                  // the hook's picture as a frame for FromRgb

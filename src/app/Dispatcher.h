@@ -18,6 +18,14 @@ public:
     // with wait): runs the calls queued by RunAndWait meanwhile, so a worker
     // waiting for the user-interface thread cannot deadlock the wait.
     virtual void ProcessPendingEvents() {}
+    // Queues fn to run on the user-interface thread and returns at once;
+    // calls run in the order they were posted. False when this dispatcher
+    // has no queue (the caller then runs the call on a thread of its own).
+    virtual bool Post(std::function<void()> fn)
+    {
+        (void)fn;
+        return false;
+    }
 };
 
 // Runs everything on the calling thread.

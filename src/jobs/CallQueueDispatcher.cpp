@@ -30,6 +30,16 @@ void TCallQueueDispatcher::RunAndWait(const std::function<void()>& fn)
     result.get();
 }
 
+bool TCallQueueDispatcher::Post(std::function<void()> fn)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.push_back(std::move(fn));
+    }
+    queued_.notify_all();
+    return true;
+}
+
 void TCallQueueDispatcher::ProcessPendingEvents()
 {
     for (;;) {

@@ -24,6 +24,8 @@ public:
     void RunAndWait(const std::function<void()>& fn) override;
     // Runs every queued call (owner only).
     void ProcessPendingEvents() override;
+    // Queues fn for the owner's next pumping.
+    bool Post(std::function<void()> fn) override;
 
     // Pumps queued calls until done() holds or the time is up; true when
     // done() held. Owner only.

@@ -68,10 +68,19 @@ struct TFFLogger::Impl {
         const auto handler = Handler();
         if (!handler) return;
         const auto dispatcher = MainDispatcher();
-        if (triggerInMainThread && !dispatcher->IsMainThread())
-            dispatcher->RunAndWait(
-                [&] { (*handler)(info.Sender, info.ThreadID, info.LogLevel, info.LogMsg); });
-        else
+        // Posted where the dispatcher can: a thread that logs never waits for
+        // the user-interface thread, which may be waiting for it.
+        if (triggerInMainThread && !dispatcher->IsMainThread()) {
+            const bool posted = dispatcher->Post([handler, info] {
+                try {
+                    (*handler)(info.Sender, info.ThreadID, info.LogLevel, info.LogMsg);
+                } catch (...) {  // a failing log handler loses its line, nothing else
+                }
+            });
+            if (!posted)
+                dispatcher->RunAndWait(
+                    [&] { (*handler)(info.Sender, info.ThreadID, info.LogLevel, info.LogMsg); });
+        } else
             (*handler)(info.Sender, info.ThreadID, info.LogLevel, info.LogMsg);
     }
 };

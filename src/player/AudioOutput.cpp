@@ -3,7 +3,11 @@
 // mute and volume, and keeps the audio clock.
 #include <SDL2/SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "media/Logger.h"
 #include "media/TextFormat.h"
@@ -11,6 +15,7 @@
 #include "player/FFPlayer.h"
 #include "player/Playback.h"
 #include "player/PlayerMessages.h"
+#include "player/ThreadGuard.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -82,12 +87,30 @@ int DecodeBlock(TPlaybackState& s)
         const int ret = avcodec_receive_frame(dec, frame);
         if (ret >= 0) {
             const int64_t pts = frame->best_effort_timestamp;
-            if (pts != AV_NOPTS_VALUE) s.AudioClock = pts * av_q2d(s.AudioSt->time_base);
-            const int bytes = ConvertFrame(s, frame);
+            const double start = pts != AV_NOPTS_VALUE ? pts * av_q2d(s.AudioSt->time_base) : s.AudioClock.load();
+            int bytes = ConvertFrame(s, frame);
             av_frame_unref(frame);
             if (bytes <= 0) continue;
-            const double duration = static_cast<double>(bytes) / (2.0 * s.AudioChannels * s.AudioRate);
-            s.AudioClock = s.AudioClock.load() + duration;
+            const int frameBytes = 2 * s.AudioChannels;
+            const double duration = static_cast<double>(bytes) / (frameBytes * s.AudioRate);
+            if (s.AudioCutUntil != AV_NOPTS_VALUE) {
+                // An exact seek: the sound before the target is dropped and
+                // the clock stays at the target, where the sound starts.
+                const double target = static_cast<double>(s.AudioCutUntil) / AV_TIME_BASE;
+                if (start + duration <= target) {
+                    s.AudioClock = target;
+                    continue;
+                }
+                s.AudioCutUntil = AV_NOPTS_VALUE;
+                s.AudioClock = start + duration;
+                const int64_t cut = std::llround((target - start) * s.AudioRate) * frameBytes;
+                if (cut > 0 && cut < bytes) {
+                    std::memmove(s.AudioBlock.data(), s.AudioBlock.data() + cut, bytes - cut);
+                    bytes -= static_cast<int>(cut);
+                }
+                return bytes;
+            }
+            s.AudioClock = start + duration;
             return bytes;
         }
         if (s.Paused.load() || s.AudioQueue.Aborted()) return -1;
@@ -96,6 +119,11 @@ int DecodeBlock(TPlaybackState& s)
         if (IsFlushPacket(packet)) {
             avcodec_flush_buffers(dec);
             av_packet_unref(packet);
+            // The target of the seek this flush belongs to (none for a
+            // seek that is not exact); the sound before it is not played.
+            s.AudioCutUntil = s.AudioExactTarget.load();
+            if (s.AudioCutUntil != AV_NOPTS_VALUE)
+                s.AudioClock = static_cast<double>(s.AudioCutUntil) / AV_TIME_BASE;
             continue;
         }
         if (avcodec_send_packet(dec, packet) < 0 && packet->size > 0)
@@ -116,9 +144,8 @@ void CopyToSampleRing(TPlaybackState& s, const uint8_t* block, int bytes)
     s.SampleRingIndex = index;
 }
 
-void AudioCallback(void* opaque, Uint8* stream, int length)
+void FillDevice(TPlaybackState& s, Uint8* stream, int length)
 {
-    TPlaybackState& s = *static_cast<TPlaybackState*>(opaque);
     const int64_t now = av_gettime_relative();
     s.CallbackTime = now;
     std::memset(stream, 0, length);
@@ -151,6 +178,45 @@ void AudioCallback(void* opaque, Uint8* stream, int length)
     s.Player->AudioTapped(stream, length, now, s.AudioRate, s.AudioChannels);
 }
 
+// The device's callback: a C boundary. A failure (no memory for a block, a
+// throwing audio tap) stops the playback; the device gets silence from then on.
+void AudioCallback(void* opaque, Uint8* stream, int length)
+{
+    TPlaybackState& s = *static_cast<TPlaybackState*>(opaque);
+    if (!s.AudioFailed.load()) {
+        try {
+            FillDevice(s, stream, length);
+            return;
+        } catch (...) {
+            s.AudioFailed = true;
+            ReportThreadFailure(s, "audio callback");
+        }
+    }
+    std::memset(stream, 0, length);
+}
+
+// The device of a playback whose own could not be opened: the callback runs
+// at the pace of a real device (one buffer per buffer's duration) once the
+// sound is released, and its output goes nowhere.
+void SilentDeviceRun(TPlaybackState& s, int samples, int bytes)
+{
+    std::vector<Uint8> buffer(bytes);
+    const auto period = std::chrono::microseconds(int64_t(samples) * 1000000 / std::max(1, s.AudioRate));
+    auto next = std::chrono::steady_clock::now();
+    while (!s.SilentAudioStop.load()) {
+        if (s.AudioHeldForVideo.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            next = std::chrono::steady_clock::now();
+            continue;
+        }
+        AudioCallback(&s, buffer.data(), bytes);
+        next += period;
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now - 4 * period) next = now;  // fell far behind: no burst to catch up
+        std::this_thread::sleep_until(next);
+    }
+}
+
 }  // namespace
 
 bool OpenAudioDevice(TPlaybackState& s, int rate, int channels)
@@ -169,22 +235,27 @@ bool OpenAudioDevice(TPlaybackState& s, int rate, int channels)
     s.AudioBlock.assign(kBlockCapacity, 0);
     s.AudioFrame.reset(av_frame_alloc());
     s.AudioPacket.reset(av_packet_alloc());
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
-    if (device == 0) {
-        const std::string reason = SDL_GetError();
-        const char* driver = SDL_GetCurrentAudioDriver();
-        if (FallBackToDummyAudio()) {
-            FFLogger().LogFmt(s.Player, llWarning, msg::player::AudioFallbackToDummy, driver ? driver : "",
-                              reason.c_str());
-            device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
-        }
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
+    if (device != 0) {
+        s.AudioDevice = device;
+        s.HardwareBufferSize = static_cast<int>(granted.size);
+        return true;
     }
-    if (device == 0) {
-        FFLogger().Log(s.Player, llError, std::string(msg::player::OpenAudioFailed) + SDL_GetError());
+    // No device: this playback goes on silently at a device's pace. The
+    // driver stays as it is for every other playback (switching SDL to its
+    // dummy driver would close their devices).
+    const std::string reason = SDL_GetError();
+    const char* driver = SDL_GetCurrentAudioDriver();
+    FFLogger().LogFmt(s.Player, llWarning, msg::player::AudioDeviceUnavailable, driver ? driver : "", reason.c_str());
+    const int bytes = kSamplesPerCallback * 2 * channels;
+    s.HardwareBufferSize = bytes;
+    s.SilentAudioStop = false;
+    try {
+        s.SilentAudioThread = std::thread([&s, bytes] { SilentDeviceRun(s, kSamplesPerCallback, bytes); });
+    } catch (const std::system_error&) {
+        FFLogger().Log(s.Player, llError, std::string(msg::player::OpenAudioFailed) + reason);
         return false;
     }
-    s.AudioDevice = device;
-    s.HardwareBufferSize = static_cast<int>(granted.size);
     return true;
 }
 
@@ -193,6 +264,10 @@ void CloseAudioDevice(TPlaybackState& s)
     if (s.AudioDevice != 0) {
         SDL_CloseAudioDevice(s.AudioDevice);  // waits for a running callback
         s.AudioDevice = 0;
+    }
+    if (s.SilentAudioThread.joinable()) {
+        s.SilentAudioStop = true;
+        s.SilentAudioThread.join();
     }
 }
 

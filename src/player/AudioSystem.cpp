@@ -1,7 +1,6 @@
 #include "player/AudioSystem.h"
 
 #include <SDL2/SDL.h>
-#include <cstring>
 #include <mutex>
 
 #include "media/Logger.h"
@@ -59,18 +58,6 @@ void ReleaseAudioSystem()
     std::lock_guard<std::mutex> lock(gLock);
     if (gUsers > 0 && --gUsers == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
-
-bool FallBackToDummyAudio()
-{
-    std::lock_guard<std::mutex> lock(gLock);
-    const char* current = SDL_GetCurrentAudioDriver();
-    if (current && std::strcmp(current, "dummy") == 0) return false;
-    return SDL_AudioInit("dummy") == 0;
-}
-
-}  // namespace quorvia
-
-namespace quorvia {
 
 void ReleaseSdlThreadState() { SDL_TLSCleanup(); }
 

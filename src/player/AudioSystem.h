@@ -15,9 +15,6 @@ const char* AudioDriverName(TAudioDriver driver);
 bool AcquireAudioSystem(TAudioDriver driver, const void* logSender, std::string& error);
 void ReleaseAudioSystem();
 
-// Switches the subsystem to the dummy driver (no device could be opened).
-bool FallBackToDummyAudio();
-
 // Frees what SDL keeps per thread (its error text); called at the end of a
 // thread of ours that has called SDL.
 void ReleaseSdlThreadState();

@@ -3,6 +3,8 @@
 // and pause changes and marks the end of the file.
 #include <chrono>
 #include <climits>
+#include <exception>
+#include <new>
 #include <thread>
 
 #include "media/FileErrors.h"
@@ -14,6 +16,7 @@
 #include "player/FFPlayer.h"
 #include "player/Playback.h"
 #include "player/PlayerMessages.h"
+#include "player/ThreadGuard.h"
 
 namespace quorvia::playback {
 
@@ -24,6 +27,9 @@ constexpr int kMaxQueueBytes = 15 * 1024 * 1024;
 // ... or once every stream has enough.
 constexpr int kEnoughAudioBytes = 327680;
 constexpr int kEnoughPackets = 5;
+// Sound before the first picture is dropped at the start up to this (us);
+// a longer lead is part of the file and plays.
+constexpr int64_t kMaxStartCut = 500000;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -66,19 +72,23 @@ bool OpenInput(TPlaybackState& s)
         av_dict_set(&options, "video_size",
                     StrFormat("%dx%d", player.FrameWidth(), player.FrameHeight()).c_str(), 0);
     av_dict_set(&options, "framerate", "25", 0);
-    if (IsUnicodeName(s.FileName)) {
+    // Local files are read by our own reader, which an abort interrupts even
+    // in the open of a FIFO or a read that waits; other names (protocols,
+    // devices, picture sequences) go to the library.
+    const std::string path = FromLibraryName(s.FileName);
+    if (IsUnicodeName(s.FileName) || IsInterruptibleFile(path)) {
         int error = 0;
-        s.Io = OpenUnicodeIO(s.FileName, AVIO_FLAG_READ, &error);
-        if (!s.Io) {
+        s.File = OpenInterruptibleFile(path, raw->interrupt_callback, &error);
+        if (!s.File) {
             avformat_free_context(raw);
             av_dict_free(&options);
             s.OpenError = LibraryErrorText(s.FileName, error);
             return false;
         }
-        raw->pb = s.Io->Context();
+        raw->pb = s.File->Context();
         raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
-    const int ret = avformat_open_input(&raw, s.FileName.c_str(), nullptr, &options);
+    const int ret = avformat_open_input(&raw, s.File ? path.c_str() : s.FileName.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (ret < 0) {  // the library has freed the context
         s.OpenError = LibraryErrorText(s.FileName, ret);
@@ -106,12 +116,15 @@ bool OpenInput(TPlaybackState& s)
     s.Duration = raw->duration != AV_NOPTS_VALUE ? raw->duration : -1;
     s.BitRate = raw->bit_rate;
 
+    int64_t startAt = AV_NOPTS_VALUE;  // us, with the file's start time
     if (s.Options.StartTime != AV_NOPTS_VALUE) {
         int64_t target = s.Options.StartTime;
         if (s.StartTime != AV_NOPTS_VALUE) target += s.StartTime;
         if (avformat_seek_file(raw, -1, INT64_MIN, target, INT64_MAX, 0) < 0)
             FFLogger().LogFmt(s.Player, llWarning, msg::player::CouldNotSeekTo, s.FileName.c_str(),
                               static_cast<double>(target) / AV_TIME_BASE);
+        else
+            startAt = target;
     }
 
     for (unsigned i = 0; i < raw->nb_streams; ++i) raw->streams[i]->discard = AVDISCARD_ALL;
@@ -128,6 +141,29 @@ bool OpenInput(TPlaybackState& s)
         s.OpenError = StrFormat(msg::player::NoStreamToPlay, s.FileName.c_str());
         return false;
     }
+    if (s.AudioSt) {
+        // Until its first sound is decoded the audio clock stands where the
+        // sound starts, not at 0: files whose streams start late (MPEG-TS)
+        // would otherwise time and measure their first pictures against 0.
+        const int64_t first = s.AudioSt->start_time;
+        int64_t clock = startAt;  // us
+        if (clock == AV_NOPTS_VALUE && first != AV_NOPTS_VALUE)
+            clock = av_rescale_q(first, s.AudioSt->time_base, AV_TIME_BASE_Q);
+        if (clock == AV_NOPTS_VALUE) clock = s.StartTime;
+        // Sound a little ahead of the first picture (the encoder's priming
+        // in MPEG-TS and Matroska) is not played, as after an exact seek:
+        // picture and sound start together.
+        s.AudioExactTarget = AV_NOPTS_VALUE;
+        if (startAt == AV_NOPTS_VALUE && clock != AV_NOPTS_VALUE && s.VideoSt &&
+            s.VideoSt->start_time != AV_NOPTS_VALUE) {
+            const int64_t picture = av_rescale_q(s.VideoSt->start_time, s.VideoSt->time_base, AV_TIME_BASE_Q);
+            if (picture > clock && picture - clock <= kMaxStartCut) {
+                s.AudioExactTarget = picture;
+                clock = picture;
+            }
+        }
+        if (clock != AV_NOPTS_VALUE) s.AudioClock = static_cast<double>(clock) / AV_TIME_BASE;
+    }
     if (s.VideoStream < 0) ReleaseHeldAudio(s);
     return true;
 }
@@ -143,8 +179,10 @@ void ServeSeek(TPlaybackState& s)
         relative = s.SeekRelative;
     }
     AVFormatContext* fmt = s.Format.get();
+    const bool exact = (flags & kSeekExact) && !(flags & kSeekByBytes);
     const int64_t minimum = relative > 0 ? target - relative + 2 : INT64_MIN;
-    const int64_t maximum = relative < 0 ? target - relative - 2 : INT64_MAX;
+    // An exact seek starts at the key picture at or before the target.
+    const int64_t maximum = exact ? target : relative < 0 ? target - relative - 2 : INT64_MAX;
     int libraryFlags = 0;
     if (flags & kSeekBackward) libraryFlags |= AVSEEK_FLAG_BACKWARD;
     if (flags & kSeekByBytes) libraryFlags |= AVSEEK_FLAG_BYTE;
@@ -158,6 +196,8 @@ void ServeSeek(TPlaybackState& s)
         FFLogger().LogFmt(s.Player, llError, msg::player::ErrorWhileSeeking, s.FileName.c_str());
         if (s.HasVideo()) s.Player->SetPictureReady();
     } else {
+        s.ExactTarget = exact ? target : AV_NOPTS_VALUE;
+        s.AudioExactTarget = exact ? target : AV_NOPTS_VALUE;
         if (s.AudioStream >= 0) {
             s.AudioQueue.Flush();
             s.AudioQueue.PutFlush();
@@ -196,10 +236,13 @@ bool QueuesHaveEnough(TPlaybackState& s)
     return audioEnough && videoEnough && subEnough;
 }
 
-void ReadLoop(TPlaybackState& s)
+// Reads until the playback is aborted; false after a read error (the
+// playback has been told to fail).
+bool ReadLoop(TPlaybackState& s)
 {
     AVFormatContext* fmt = s.Format.get();
     PacketPtr packet(av_packet_alloc());
+    if (!packet) throw std::bad_alloc();
     bool lastPaused = false;
     bool atEnd = false;
     bool endLogged = false;
@@ -225,7 +268,10 @@ void ReadLoop(TPlaybackState& s)
             Sleep(10);
             continue;
         }
-        if (atEnd || (fmt->pb && avio_feof(fmt->pb) && !fmt->pb->error)) {
+        // The end is known from the reading alone: probing may have buffered
+        // a short file whole, so the input is at its end before the first
+        // packet has been read.
+        if (atEnd) {
             // An empty packet makes the decoder give out its delayed pictures;
             // one waiting is enough (none pile up while paused at the end).
             ReleaseHeldAudio(s);  // no picture came before the end
@@ -248,16 +294,26 @@ void ReadLoop(TPlaybackState& s)
                 continue;
             }
             if (s.HasVideo()) s.Player->SetPictureReady();
+            const int ioError = fmt->pb ? fmt->pb->error : 0;
+            if (ioError < 0 && ioError != AVERROR_EOF) {
+                // The source failed (a broken connection, a failing disk):
+                // nothing more will come, the playback ends with the error.
+                FFLogger().LogFmt(s.Player, llError, msg::player::ErrorWhileReading, ioError, s.FileName.c_str());
+                s.Player->PlaybackFailed(LibraryErrorText(s.FileName, ioError));
+                return false;
+            }
+            const bool end = ret == AVERROR_EOF || (fmt->pb && avio_feof(fmt->pb));
             if (!s.PictureSequence && !endLogged) {
                 endLogged = true;
-                if (ret == AVERROR_EOF)
+                if (end)
                     FFLogger().LogFmt(s.Player, llInfo, msg::player::ReachEndOfFile, s.FileName.c_str());
                 else
                     FFLogger().LogFmt(s.Player, llError, msg::player::ErrorWhileReading, ret, s.FileName.c_str());
             }
-            if (ret == AVERROR_EOF) atEnd = true;
-            if (fmt->pb && fmt->pb->error) break;
-            if (!atEnd) Sleep(100);
+            if (end)
+                atEnd = true;
+            else
+                Sleep(100);  // a damaged packet: the next read may succeed
             continue;
         }
         const int index = packet->stream_index;
@@ -269,22 +325,53 @@ void ReadLoop(TPlaybackState& s)
             s.SubtitleQueue.Put(packet.get());
         av_packet_unref(packet.get());
     }
+    return true;
+}
+
+// Waits until the playback is aborted. The owner notifies PictureCond when it
+// aborts; the short step covers an abort made without it.
+void WaitForAbort(TPlaybackState& s)
+{
+    std::unique_lock<std::mutex> lock(s.PictureLock);
+    while (!s.Abort.load()) s.PictureCond.wait_for(lock, std::chrono::milliseconds(10));
 }
 
 }  // namespace
 
 void DemuxThreadRun(TPlaybackState& s)
 {
-    const bool opened = OpenInput(s);
-    if (opened) {
-        s.OpenResult = 1;
-        ReadLoop(s);
-    } else {
-        Log(s, llError, s.OpenError);
-        s.OpenResult = -1;
+    Guarded(s, "demux thread", [&s] {
+        bool opened = false;
+        try {
+            opened = OpenInput(s);
+        } catch (const std::exception& e) {
+            // An open that throws is a failed open: the opener learns it
+            // from the result, like any other.
+            s.OpenError = std::string("demux thread: ") + e.what();
+        } catch (...) {
+            s.OpenError = std::string("demux thread: ") + msg::player::UnknownFailure;
+        }
+        if (opened) {
+            s.OpenResult = 1;
+            s.Player->PushPlayEvent({TPlayEventKind::Opened});
+            ReadLoop(s);
+        } else {
+            Log(s, llError, s.OpenError);
+            s.OpenResult = -1;
+            s.Player->PushPlayEvent({TPlayEventKind::Opened});
+        }
+    });
+    // A failure inside the guard may have come before the open result.
+    int opening = 0;
+    if (s.OpenResult.compare_exchange_strong(opening, -1)) {
+        if (s.OpenError.empty()) s.OpenError = msg::player::UnknownFailure;
+        try {
+            s.Player->PushPlayEvent({TPlayEventKind::Opened});
+        } catch (...) {
+        }
     }
     // The streams are closed by CloseStreams once every thread has stopped.
-    while (!s.Abort.load()) Sleep(100);
+    WaitForAbort(s);
     ReleaseSdlThreadState();  // the audio device was opened from here
     int expected = -1;
     s.OpenResult.compare_exchange_strong(expected, -2);
@@ -313,7 +400,7 @@ void CloseStreams(TPlaybackState& s)
     if (s.VideoStream >= 0) CloseComponent(s, s.VideoStream);
     if (s.SubtitleStream >= 0) CloseComponent(s, s.SubtitleStream);
     s.Format.reset();
-    s.Io.reset();
+    s.File.reset();  // after the format context, which reads through it
 }
 
 }  // namespace quorvia::playback

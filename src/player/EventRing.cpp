@@ -1,53 +1,51 @@
 #include "player/EventRing.h"
 
+#include <algorithm>
+
 namespace quorvia {
 
-void TEventRing::Push(const TPlayerEvent& event)
+bool TEventRing::Push(const TPlayerEvent& event)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const int newest = (first_ + count_ - 1) % kSlots;
-        if (count_ > 0 && slots_[newest].Kind == event.Kind) {
-            slots_[newest] = event;
-        } else {
-            if (count_ == kSlots) {  // full: the oldest gives way
-                first_ = (first_ + 1) % kSlots;
-                --count_;
-            }
-            slots_[(first_ + count_) % kSlots] = event;
-            ++count_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (event.Kind == TPlayerEventKind::Position && !events_.empty() &&
+        events_.back().Kind == TPlayerEventKind::Position) {
+        events_.back() = event;
+    } else {
+        if (static_cast<int>(events_.size()) >= kSlots) {
+            const auto oldest = std::find_if(events_.begin(), events_.end(), [](const TPlayerEvent& e) {
+                return e.Kind == TPlayerEventKind::Position;
+            });
+            if (oldest != events_.end()) events_.erase(oldest);
         }
+        events_.push_back(event);
     }
-    wake_.notify_all();
+    const bool start = !draining_;
+    draining_ = true;
+    return start;
 }
 
 std::optional<TPlayerEvent> TEventRing::Take()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (count_ == 0) return std::nullopt;
-    const TPlayerEvent event = slots_[first_];
-    first_ = (first_ + 1) % kSlots;
-    --count_;
+    if (events_.empty()) {
+        draining_ = false;
+        return std::nullopt;
+    }
+    TPlayerEvent event = std::move(events_.front());
+    events_.pop_front();
     return event;
-}
-
-bool TEventRing::Wait(std::chrono::milliseconds timeout)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    return wake_.wait_for(lock, timeout, [this] { return count_ > 0; });
 }
 
 void TEventRing::Clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    first_ = 0;
-    count_ = 0;
+    events_.clear();
 }
 
 int TEventRing::Count() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return count_;
+    return static_cast<int>(events_.size());
 }
 
 }  // namespace quorvia

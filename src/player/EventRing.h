@@ -1,48 +1,52 @@
 #pragma once
-// The player's 10-slot ring of position and state events between the
-// playback threads (producers) and the event thread (consumer). A new event
-// of the same kind as the newest queued one replaces it, so a burst of
-// position reports reaches the handler as one carrying the latest position.
+// The player's queue of events on their way to the handlers (file open,
+// position, state, error), between the playback threads (producers) and the
+// delivering thread (consumer). A position report replaces a position report
+// that is still the newest queued entry, so a burst of reports reaches the
+// handler as one carrying the latest position; every other event is kept.
+// Past kSlots entries the oldest position report gives way; state, open and
+// error events are never dropped.
 //
-// Threads: guarded by its own mutex; Wait blocks the consumer until an event
-// is queued or the ring is closed.
-#include <array>
-#include <chrono>
-#include <condition_variable>
+// Threads: guarded by its own mutex. Push tells the producer whether the queue
+// was idle (nobody is draining it: the caller must arrange a drain); Take
+// marks the queue idle when it hands out nothing.
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "player/PlayerTypes.h"
 
 namespace quorvia {
 
-enum class TPlayerEventKind { Position, State, Finish };
+enum class TPlayerEventKind { Position, State, FileOpen, Error };
 
 struct TPlayerEvent {
     TPlayerEventKind Kind = TPlayerEventKind::Position;
-    int64_t Position = 0;
+    int64_t Position = 0;  // Position: us; FileOpen: the duration
     TPlayState State = psPlay;
+    int FrameWidth = -1, FrameHeight = -1;    // FileOpen
+    int ScreenWidth = 0, ScreenHeight = 0;    // FileOpen: the display size before the handler
+    std::string Message;                      // Error
+    uint64_t Generation = 0;                  // the playback that raised it
 };
 
 class TEventRing {
 public:
     static constexpr int kSlots = 10;
 
-    void Push(const TPlayerEvent& event);
-    // The oldest event, if any.
+    // Queues the event; true when the ring was idle and a drain must be started.
+    bool Push(const TPlayerEvent& event);
+    // The oldest event; none (and the ring becomes idle) when it is empty.
     std::optional<TPlayerEvent> Take();
-    // Waits until an event is queued (true) or the time is up.
-    bool Wait(std::chrono::milliseconds timeout);
     void Clear();
     int Count() const;
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::array<TPlayerEvent, kSlots> slots_{};
-    int first_ = 0;
-    int count_ = 0;
+    std::deque<TPlayerEvent> events_;
+    bool draining_ = false;
 };
 
 }  // namespace quorvia

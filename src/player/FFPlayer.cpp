@@ -1,8 +1,10 @@
-// The player component: opening and stopping a playback, pause, resume and
-// seek requests from the caller, and the component's own threads (play
-// thread and event thread).
+// The player component: the caller's operations post commands to the play
+// thread, which owns the playback (opening, pause, seek, refresh, teardown)
+// and applies them in order; events go out through the event queue to the
+// user-interface thread or the player's event thread.
 #include "player/FFPlayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -14,286 +16,28 @@
 #include "player/AudioSystem.h"
 #include "player/Playback.h"
 #include "player/PlayerMessages.h"
+#include "player/ThreadGuard.h"
 
 namespace quorvia {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPauseWait{250};
-
 bool IsSet(TManualResetEvent& event) { return event.WaitFor(std::chrono::milliseconds(0)); }
 
-// The event channel whose handler is running on this thread, if any.
-thread_local const void* tDeliveringChannel = nullptr;
+// The player whose playback thread (or play thread) this is, if any: such a
+// thread must never wait for the playback to stop.
+thread_local const TCustomPlayer* tPlaybackOf = nullptr;
 
-}  // namespace
-
-TCustomPlayer::TCustomPlayer(std::shared_ptr<IDispatcher> dispatcher)
-    : dispatcher_(dispatcher ? std::move(dispatcher) : MainDispatcher())
+TPlayerStatistics StatisticsOf(const TPlaybackStats& stats)
 {
+    TPlayerStatistics out;
+    out.Shown = stats.Shown.load();
+    out.Dropped = stats.Dropped.load();
+    out.SyncSamples = stats.SyncSamples.load();
+    out.SyncMaxMs = stats.SyncMaxMs.load();
+    out.SyncMeanMs = out.SyncSamples > 0 ? stats.SyncSumMs.load() / out.SyncSamples : 0;
+    return out;
 }
-
-TCustomPlayer::~TCustomPlayer()
-{
-    onFileOpen_ = nullptr;
-    onPosition_ = nullptr;
-    onState_ = nullptr;
-    onHook_ = nullptr;
-    Stop(true);
-    JoinThreads();
-}
-
-const char* TCustomPlayer::Version() { return msg::player::Version; }
-
-void TCustomPlayer::SetAspectRatio(float value)
-{
-    if (aspectRatio_.exchange(value) != value && playing_.load())
-        playEvents_.Push({TPlayEventKind::AspectChange});
-}
-
-void TCustomPlayer::SetAudioVolume(TAudioVolume value)
-{
-    audioVolume_ = std::clamp(value, 0, kMaxAudioVolume);
-}
-
-std::string TCustomPlayer::LastErrMsg() const
-{
-    std::lock_guard<std::mutex> lock(errorLock_);
-    return lastErrMsg_;
-}
-
-bool TCustomPlayer::Paused() const
-{
-    std::lock_guard<std::mutex> lock(playerLock_);
-    return playback_ && playback_->Paused.load();
-}
-
-bool TCustomPlayer::AVLibLoaded() const { return FFLoader().Loaded(PlayerLibraries()); }
-
-// The libraries are linked at build time: the folder names nothing to load.
-bool TCustomPlayer::LoadAVLib(const std::string&)
-{
-    if (FFLoader().Load(PlayerLibraries())) return true;
-    std::lock_guard<std::mutex> lock(errorLock_);
-    lastErrMsg_ = FFLoader().LastError();
-    FFLogger().Log(this, llError, lastErrMsg_);
-    return false;
-}
-
-void TCustomPlayer::WaitPumping(const std::function<bool()>& done, int stepMs)
-{
-    const bool mainThread = dispatcher_->IsMainThread();
-    while (!done()) {
-        if (mainThread) dispatcher_->ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-    }
-}
-
-void TCustomPlayer::Deliver(const std::function<void()>& call)
-{
-    try {
-        if (triggerInMain_)
-            dispatcher_->RunAndWait(call);
-        else
-            call();
-    } catch (const std::exception& e) {
-        FFLogger().Log(this, llError, e.what());
-    }
-}
-
-bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool startPaused)
-{
-    auto fail = [this](const std::string& text) {
-        {
-            std::lock_guard<std::mutex> lock(errorLock_);
-            lastErrMsg_ = text;
-        }
-        FFLogger().Log(this, llError, text);
-        return false;
-    };
-    if (!AVLibLoaded()) return fail(msg::player::LibrariesNotLoaded);
-    Stop(true);
-    JoinThreads();
-
-    auto s = std::make_unique<TPlaybackState>();
-    s->Player = this;
-    s->Options = options_;
-    options_ = TPlayOptions{};  // a playback consumes its options
-    s->FileName = fileName;
-    if (startPaused) {
-        s->Paused = true;
-        s->StartedPausedCount = 1;
-    }
-    if (!disableAudio_) {
-        std::string error;
-        if (!AcquireAudioSystem(audioDriver_, this, error))
-            return fail(StrFormat(msg::player::CouldNotInitializeSdl,
-                                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(screen)), error.c_str()));
-        s->AudioSystemHeld = true;
-    }
-    currentPts_ = -1;
-    lastReported_ = AV_NOPTS_VALUE;
-    seekDone_.Set();
-    pictureReady_.Set();
-    seeking_ = false;
-    playEvents_.Clear();
-    // The events of this playback get their own ring and thread from the start
-    // (the playback threads may report before Open returns).
-    try {
-        auto channel = std::make_shared<TEventChannel>();
-        channel->Thread = std::thread([this, c = channel.get()] { EventThreadRun(*c); });
-        std::lock_guard<std::mutex> lock(channelLock_);
-        if (events_) retired_.push_back(std::move(events_));
-        events_ = std::move(channel);
-    } catch (const std::system_error&) {
-        if (s->AudioSystemHeld) ReleaseAudioSystem();
-        return fail(msg::player::CreateThreadFailed);
-    }
-
-    TPlaybackState& state = *s;
-    try {
-        state.DemuxThread = std::thread([&state] { playback::DemuxThreadRun(state); });
-    } catch (const std::system_error&) {
-        if (state.AudioSystemHeld) ReleaseAudioSystem();
-        QueueEvent({TPlayerEventKind::Finish, 0, psStop});
-        return fail(msg::player::CreateThreadFailed);
-    }
-    WaitPumping([&state] { return state.OpenResult.load() != 0; }, 10);
-    if (state.OpenResult.load() < 0) {
-        state.Abort = true;
-        state.DemuxThread.join();
-        playback::CloseStreams(state);
-        if (state.AudioSystemHeld) ReleaseAudioSystem();
-        QueueEvent({TPlayerEventKind::Finish, 0, psStop});
-        return fail(state.OpenError);
-    }
-
-    if (!state.HasVideo() && !disableDisplay_) state.AudioDisplayMode = state.Options.AudioDisplayMode;
-    try {
-        state.RefreshThread = std::thread([&state] { playback::RefreshThreadRun(state); });
-    } catch (const std::system_error&) {
-        state.Abort = true;
-        state.DemuxThread.join();
-        playback::CloseStreams(state);
-        if (state.AudioSystemHeld) ReleaseAudioSystem();
-        QueueEvent({TPlayerEventKind::Finish, 0, psStop});
-        return fail(msg::player::CreateThreadFailed);
-    }
-    fileName_ = fileName;
-    screen_ = screen;
-    {
-        std::lock_guard<std::mutex> lock(playerLock_);
-        playback_ = std::move(s);
-    }
-    if (onFileOpen_) {
-        const int64_t duration = state.PictureSequence ? 0 : state.Duration;
-        const int frameWidth = state.HasVideo() ? state.VideoSt->codecpar->width : -1;
-        const int frameHeight = state.HasVideo() ? state.VideoSt->codecpar->height : -1;
-        int sw = screenWidth_.load(), sh = screenHeight_.load();
-        Deliver([&] { onFileOpen_(this, duration, frameWidth, frameHeight, sw, sh); });
-        screenWidth_ = sw;
-        screenHeight_ = sh;
-    }
-    if (screen && (screenWidth_.load() == 0 || screenHeight_.load() == 0)) {
-        int w = 0, h = 0;
-        screen->ClientSize(w, h);
-        screenWidth_ = w;
-        screenHeight_ = h;
-    }
-    if (screen) screen->SetListener(this);
-    playing_ = true;
-    playFinished_.Reset();
-    {
-        // A handler on the event thread may stop the player at once.
-        std::lock_guard<std::mutex> lock(channelLock_);
-        playThread_ = std::thread([this] { PlayThreadRun(); });
-    }
-    return true;
-}
-
-void TCustomPlayer::Stop(bool wait)
-{
-    if (playing_.load()) {
-        bool paused = false;
-        {
-            std::lock_guard<std::mutex> lock(playerLock_);
-            paused = playback_ && playback_->Paused.load();
-        }
-        if (paused) Resume();
-        playEvents_.Push({TPlayEventKind::Quit});
-    }
-    if (!wait) return;
-    JoinThreads();
-}
-
-void TCustomPlayer::JoinThreads()
-{
-    std::thread play;
-    {
-        std::lock_guard<std::mutex> lock(channelLock_);
-        play = std::move(playThread_);
-    }
-    if (play.joinable()) {
-        WaitPumping([this] { return IsSet(playFinished_); }, 10);
-        play.join();
-    }
-    JoinEventThreads(true);
-}
-
-void TCustomPlayer::JoinEventThreads(bool wait)
-{
-    std::vector<std::shared_ptr<TEventChannel>> channels;
-    {
-        std::lock_guard<std::mutex> lock(channelLock_);
-        channels.swap(retired_);
-        if (events_ && (wait || events_->Done.load())) channels.push_back(std::move(events_));
-    }
-    std::vector<std::shared_ptr<TEventChannel>> keep;
-    for (auto& channel : channels) {
-        // The thread that delivers the event being handled here cannot be
-        // waited for: it waits for this handler.
-        if (channel.get() == tDeliveringChannel || (!wait && !channel->Done.load())) {
-            keep.push_back(std::move(channel));
-            continue;
-        }
-        WaitPumping([&channel] { return channel->Done.load(); }, 10);
-        channel->Thread.join();
-    }
-    std::lock_guard<std::mutex> lock(channelLock_);
-    for (auto& channel : keep) retired_.push_back(std::move(channel));
-}
-
-void TCustomPlayer::TogglePause()
-{
-    bool pause, video;
-    {
-        std::lock_guard<std::mutex> lock(playerLock_);
-        if (!playback_) return;
-        pause = !playback_->Paused.load();
-        video = playback_->HasVideo();
-    }
-    if (!seekDone_.WaitFor(kPauseWait)) seekDone_.Set();
-    if (pause && video && !pictureReady_.WaitFor(kPauseWait)) pictureReady_.Set();
-    std::lock_guard<std::mutex> lock(playerLock_);
-    if (!playback_) return;
-    playback::ApplyPause(*playback_, pause);
-}
-
-void TCustomPlayer::Pause()
-{
-    if (!playing_.load() || Paused()) return;
-    TogglePause();
-    RaiseState(psPause);
-}
-
-void TCustomPlayer::Resume()
-{
-    if (!Paused()) return;
-    TogglePause();
-    RaiseState(psResume);
-}
-
-namespace {
 
 // Stores a seek request unless one is pending; false when dropped.
 bool RequestSeek(TPlaybackState& s, int flags, int64_t target, int64_t relative)
@@ -308,75 +52,160 @@ bool RequestSeek(TPlaybackState& s, int flags, int64_t target, int64_t relative)
     return true;
 }
 
-}  // namespace
-
-void TCustomPlayer::Seek(uint8_t flags, bool wait, int64_t position)
+// Tells every thread of the playback to end; the demux thread's last wait
+// is on the picture condition.
+void AbortPlayback(TPlaybackState& s)
 {
-    bool video = false;
-    {
-        std::lock_guard<std::mutex> lock(playerLock_);
-        if (!playback_) return;
-        TPlaybackState& s = *playback_;
-        int64_t relative = 0;
-        if (!(flags & kSeekByBytes)) {
-            if (s.Duration > 0 && position > s.Duration) position = s.Duration;
-            relative = position <= 0 ? 1 : 0;
-            if (s.StartTime != AV_NOPTS_VALUE) position += s.StartTime;
-        }
-        {
-            std::lock_guard<std::mutex> seekLock(s.SeekLock);
-            if (s.SeekRequested) return;  // a pending seek is not replaced
-        }
-        seeking_ = true;
-        seekDone_.Reset();
-        if (!RequestSeek(s, flags, position, relative)) return;
-        video = s.HasVideo();
-    }
-    if (wait)
-        WaitPumping([this, video] { return IsSet(seekDone_) && (!video || IsSet(pictureReady_)); }, 10);
+    s.Abort = true;
+    std::lock_guard<std::mutex> lock(s.PictureLock);
+    s.PictureCond.notify_all();
 }
 
-void TCustomPlayer::SeekRelative(uint8_t flags, bool wait, double offset)
+}  // namespace
+
+TCustomPlayer::TCustomPlayer(std::shared_ptr<IDispatcher> dispatcher)
+    : dispatcher_(dispatcher ? std::move(dispatcher) : MainDispatcher()),
+      handlers_(std::make_shared<const THandlers>()),
+      link_(std::make_shared<TLink>())
 {
-    bool video = false;
+    link_->Player = this;
+}
+
+TCustomPlayer::~TCustomPlayer()
+{
+    ClearHandlers();
+    Stop(true);
+    std::thread play;
     {
-        std::lock_guard<std::mutex> lock(playerLock_);
-        if (!playback_) return;
-        TPlaybackState& s = *playback_;
-        int64_t target, relative;
-        if (flags & kSeekByBytes) {
-            const double rate = s.BitRate > 0 ? s.BitRate / 8.0 : 180000.0;
-            relative = std::llround(offset * rate);
-            // The byte position of the picture on screen stands for the read
-            // position, which belongs to the demux thread.
-            const int64_t here = std::max<int64_t>(0, s.CurrentPosition.load());
-            target = here + relative;
-        } else {
-            target = std::llround((playback::MasterClock(s) + offset) * 1000000.0);
-            relative = std::llround(offset * 1000000.0);
-        }
-        {
-            std::lock_guard<std::mutex> seekLock(s.SeekLock);
-            if (s.SeekRequested) return;
-        }
-        seeking_ = true;
-        seekDone_.Reset();
-        if (!RequestSeek(s, flags, target, relative)) return;
-        video = s.HasVideo();
+        std::lock_guard<std::mutex> lock(threadLock_);
+        play = std::move(playThread_);
     }
-    if (wait)
-        WaitPumping([this, video] { return IsSet(seekDone_) && (!video || IsSet(pictureReady_)); }, 10);
+    if (play.joinable()) {
+        commands_.Push({TPlayEventKind::Shutdown});
+        play.join();
+    }
+    link_->Player = nullptr;
+    eventWorker_.Close();
+}
+
+const char* TCustomPlayer::Version() { return msg::player::Version; }
+
+// --- Handlers ---------------------------------------------------------------
+
+std::shared_ptr<const TCustomPlayer::THandlers> TCustomPlayer::Handlers() const
+{
+    std::lock_guard<std::mutex> lock(handlersLock_);
+    return handlers_;
+}
+
+void TCustomPlayer::ChangeHandlers(const std::function<void(THandlers&)>& change)
+{
+    std::lock_guard<std::mutex> lock(handlersLock_);
+    auto next = std::make_shared<THandlers>(*handlers_);
+    change(*next);
+    handlers_ = std::move(next);
+}
+
+void TCustomPlayer::SetOnFileOpen(TFileOpenEvent handler)
+{
+    ChangeHandlers([&](THandlers& h) { h.OnFileOpen = std::move(handler); });
+}
+void TCustomPlayer::SetOnPosition(TPositionEvent handler)
+{
+    ChangeHandlers([&](THandlers& h) { h.OnPosition = std::move(handler); });
+}
+void TCustomPlayer::SetOnState(TPlayStateEvent handler)
+{
+    ChangeHandlers([&](THandlers& h) { h.OnState = std::move(handler); });
+}
+void TCustomPlayer::SetOnError(TPlayErrorEvent handler)
+{
+    ChangeHandlers([&](THandlers& h) { h.OnError = std::move(handler); });
+}
+void TCustomPlayer::SetOnHook(THookEvent handler)
+{
+    ChangeHandlers([&](THandlers& h) { h.OnHook = std::move(handler); });
+}
+void TCustomPlayer::ClearHandlers()
+{
+    std::lock_guard<std::mutex> lock(handlersLock_);
+    handlers_ = std::make_shared<const THandlers>();
+}
+
+bool TCustomPlayer::HookWanted() const { return hook_.load() && static_cast<bool>(Handlers()->OnHook); }
+
+void TCustomPlayer::CallHook(BgrPicture& picture, int64_t pts)
+{
+    const auto handlers = Handlers();
+    if (handlers->OnHook) handlers->OnHook(this, picture, pts);
+}
+
+// --- Properties and getters -------------------------------------------------
+
+void TCustomPlayer::SetAspectRatio(float value)
+{
+    if (aspectRatio_.exchange(value) != value && playing_.load()) Post({TPlayEventKind::AspectChange});
+}
+
+void TCustomPlayer::SetAudioVolume(TAudioVolume value) { audioVolume_ = std::clamp(value, 0, kMaxAudioVolume); }
+
+std::string TCustomPlayer::LastErrMsg() const
+{
+    std::lock_guard<std::mutex> lock(errorLock_);
+    return lastErrMsg_;
+}
+
+bool TCustomPlayer::AVLibLoaded() const { return FFLoader().Loaded(PlayerLibraries()); }
+
+// The libraries are linked at build time: the folder names nothing to load.
+bool TCustomPlayer::LoadAVLib(const std::string&)
+{
+    if (FFLoader().Load(PlayerLibraries())) return true;
+    const std::string error = FFLoader().LastError();
+    {
+        std::lock_guard<std::mutex> lock(errorLock_);
+        lastErrMsg_ = error;
+    }
+    FFLogger().Log(this, llError, error);
+    return false;
+}
+
+TPlayerStatistics TCustomPlayer::Statistics() const
+{
+    std::lock_guard<std::mutex> lock(publishLock_);
+    return published_ ? StatisticsOf(published_->Stats) : lastStats_;
+}
+
+void TCustomPlayer::SetAudioTap(TAudioTap tap)
+{
+    auto next = tap ? std::make_shared<const TAudioTap>(std::move(tap)) : nullptr;
+    std::lock_guard<std::mutex> lock(tapLock_);
+    audioTap_ = std::move(next);
+}
+
+void TCustomPlayer::AudioTapped(const uint8_t* data, int length, int64_t callbackTime, int rate, int channels)
+{
+    std::shared_ptr<const TAudioTap> tap;
+    {
+        std::lock_guard<std::mutex> lock(tapLock_);
+        tap = audioTap_;
+    }
+    if (tap) (*tap)(data, length, callbackTime, rate, channels);
 }
 
 const BgrPicture& TCustomPlayer::CurrentFrame(int64_t* position)
 {
     if (position) *position = -1;
-    std::lock_guard<std::mutex> lock(playerLock_);
-    if (!playback_ || !playback_->HasVideo()) {
+    std::shared_ptr<TPlaybackState> playback;
+    {
+        std::lock_guard<std::mutex> lock(publishLock_);
+        playback = published_;
+    }
+    if (!playback || !playback->HasVideo()) {
         emptyPicture_.Clear();
         return emptyPicture_;
     }
-    TPlaybackState& s = *playback_;
+    TPlaybackState& s = *playback;
     const int width = s.VideoSt->codecpar->width, height = s.VideoSt->codecpar->height;
     FramePtr ref(av_frame_alloc());
     double time = 0;
@@ -407,105 +236,292 @@ const BgrPicture& TCustomPlayer::CurrentFrame(int64_t* position)
     return picture;
 }
 
-namespace {
-
-TPlayerStatistics StatisticsOf(const TPlaybackStats& stats)
-{
-    TPlayerStatistics out;
-    out.Shown = stats.Shown.load();
-    out.Dropped = stats.Dropped.load();
-    out.SyncSamples = stats.SyncSamples.load();
-    out.SyncMaxMs = stats.SyncMaxMs.load();
-    out.SyncMeanMs = out.SyncSamples > 0 ? stats.SyncSumMs.load() / out.SyncSamples : 0;
-    return out;
-}
-
-}  // namespace
-
-TPlayerStatistics TCustomPlayer::Statistics() const
-{
-    std::lock_guard<std::mutex> lock(playerLock_);
-    return playback_ ? StatisticsOf(playback_->Stats) : lastStats_;
-}
-
-void TCustomPlayer::SetAudioTap(TAudioTap tap)
-{
-    std::lock_guard<std::mutex> lock(tapLock_);
-    audioTap_ = std::move(tap);
-}
-
-void TCustomPlayer::AudioTapped(const uint8_t* data, int length, int64_t callbackTime, int rate, int channels)
-{
-    std::lock_guard<std::mutex> lock(tapLock_);
-    if (audioTap_) audioTap_(data, length, callbackTime, rate, channels);
-}
-
-void TCustomPlayer::CallHook(BgrPicture& picture, int64_t pts)
-{
-    if (onHook_) onHook_(this, picture, pts);
-}
-
 void TCustomPlayer::SinkResized(int width, int height)
 {
     screenWidth_ = width;
     screenHeight_ = height;
-    if (playing_.load()) playEvents_.Push({TPlayEventKind::Resize, width, height});
+    if (playing_.load()) Post({TPlayEventKind::Resize, width, height});
 }
 
 void TCustomPlayer::SinkExposed()
 {
-    if (playing_.load()) playEvents_.Push({TPlayEventKind::Expose});
+    if (playing_.load()) Post({TPlayEventKind::Expose});
 }
 
-// --- Events ---------------------------------------------------------------
+// --- Operations (any thread) ------------------------------------------------
 
-void TCustomPlayer::QueueEvent(const TPlayerEvent& event)
+bool TCustomPlayer::OnPlaybackThread() const { return tPlaybackOf == this; }
+
+bool TCustomPlayer::EnsurePlayThread()
 {
-    std::lock_guard<std::mutex> lock(channelLock_);
-    if (events_) events_->Ring.Push(event);
+    std::lock_guard<std::mutex> lock(threadLock_);
+    if (playThread_.joinable()) return true;
+    try {
+        playThread_ = std::thread([this] { PlayThreadRun(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    playThreadId_ = playThread_.get_id();
+    return true;
+}
+
+void TCustomPlayer::Post(TPlayEvent event)
+{
+    {
+        std::lock_guard<std::mutex> lock(threadLock_);
+        if (!playThread_.joinable()) return;  // nothing plays: nothing to apply
+    }
+    commands_.Push(std::move(event));
+}
+
+void TCustomPlayer::PushPlayEvent(const TPlayEvent& event)
+{
+    TPlayEvent stamped = event;
+    stamped.Generation = generation_.load();
+    commands_.Push(std::move(stamped));
+}
+
+bool TCustomPlayer::BeginOpen(const std::string& fileName, IFrameSink* screen, bool startPaused)
+{
+    auto fail = [this](const std::string& text) {
+        {
+            std::lock_guard<std::mutex> lock(errorLock_);
+            lastErrMsg_ = text;
+        }
+        FFLogger().Log(this, llError, text);
+        return false;
+    };
+    if (!AVLibLoaded()) return fail(msg::player::LibrariesNotLoaded);
+    if (!EnsurePlayThread()) return fail(msg::player::CreateThreadFailed);
+    auto request = std::make_shared<TOpenRequest>();
+    request->FileName = fileName;
+    request->Screen = screen;
+    request->StartPaused = startPaused;
+    request->Options = options_;
+    options_ = TPlayOptions{};  // a playback consumes its options
+    {
+        std::lock_guard<std::mutex> lock(answerLock_);
+        request->Id = ++openIds_;
+    }
+    playing_ = true;
+    paused_ = startPaused;
+    TPlayEvent command{TPlayEventKind::Open};
+    command.Open = std::move(request);
+    commands_.Push(std::move(command));
+    return true;
+}
+
+bool TCustomPlayer::Open(const std::string& fileName, IFrameSink* screen, bool startPaused)
+{
+    if (!BeginOpen(fileName, screen, startPaused)) return false;
+    uint64_t id;
+    {
+        std::lock_guard<std::mutex> lock(answerLock_);
+        id = openIds_;
+    }
+    if (OnPlaybackThread()) return true;  // cannot wait for itself
+    std::unique_lock<std::mutex> lock(answerLock_);
+    for (;;) {
+        for (auto it = openOutcomes_.begin(); it != openOutcomes_.end(); ++it) {
+            if (it->first != id) continue;
+            const bool ok = it->second;
+            openOutcomes_.erase(it);
+            lock.unlock();
+            // On the user-interface thread the file open event (and what
+            // came with it) is handled before Open returns, as it always was.
+            if (ok && triggerInMain_.load() && dispatcher_->IsMainThread()) DrainEvents();
+            return ok;
+        }
+        answered_.wait(lock);
+    }
+}
+
+void TCustomPlayer::AnswerOpen(uint64_t id, bool ok)
+{
+    {
+        std::lock_guard<std::mutex> lock(answerLock_);
+        // Only the newest outcomes are kept: nobody waits for older ones.
+        if (openOutcomes_.size() > 8) openOutcomes_.erase(openOutcomes_.begin());
+        openOutcomes_.emplace_back(id, ok);
+    }
+    answered_.notify_all();
+}
+
+void TCustomPlayer::Stop(bool wait)
+{
+    {
+        std::lock_guard<std::mutex> lock(threadLock_);
+        if (!playThread_.joinable()) return;
+    }
+    playing_ = false;
+    paused_ = false;
+    uint64_t ticket;
+    {
+        std::lock_guard<std::mutex> lock(answerLock_);
+        ticket = ++stopTickets_;
+    }
+    TPlayEvent command{TPlayEventKind::Stop};
+    command.Ticket = ticket;
+    commands_.Push(std::move(command));
+    if (!wait || OnPlaybackThread()) return;
+    std::unique_lock<std::mutex> lock(answerLock_);
+    if (!answered_.wait_for(lock, kStopWait, [&] { return stopsDone_ >= ticket; })) {
+        lock.unlock();
+        FFLogger().Log(this, llWarning, msg::player::StopStillRunning);
+    }
+}
+
+void TCustomPlayer::Pause()
+{
+    if (!playing_.load() || paused_.exchange(true)) return;
+    Post({TPlayEventKind::Pause});
+}
+
+void TCustomPlayer::Resume()
+{
+    if (!paused_.exchange(false)) return;
+    Post({TPlayEventKind::Resume});
+}
+
+void TCustomPlayer::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        // Both events are condition-variable waits; a short step rechecks the pair.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (!seekDone_.WaitFor(std::min(left, std::chrono::milliseconds(50)))) continue;
+        pictureReady_.WaitFor(std::min(left, std::chrono::milliseconds(50)));
+    }
+}
+
+void TCustomPlayer::Seek(uint8_t flags, bool wait, int64_t position)
+{
+    if (!playing_.load()) return;
+    seeking_ = true;
+    seekDone_.Reset();
+    TPlayEvent command{TPlayEventKind::Seek};
+    command.Flags = flags;
+    command.Position = position;
+    Post(std::move(command));
+    if (wait && !OnPlaybackThread()) WaitFor([this] { return IsSet(seekDone_) && IsSet(pictureReady_); }, kSeekWait);
+}
+
+void TCustomPlayer::SeekRelative(uint8_t flags, bool wait, double offset)
+{
+    if (!playing_.load()) return;
+    seeking_ = true;
+    seekDone_.Reset();
+    TPlayEvent command{TPlayEventKind::SeekRelative};
+    command.Flags = flags;
+    command.Offset = offset;
+    Post(std::move(command));
+    if (wait && !OnPlaybackThread()) WaitFor([this] { return IsSet(seekDone_) && IsSet(pictureReady_); }, kSeekWait);
+}
+
+// --- Events -----------------------------------------------------------------
+
+void TCustomPlayer::QueueEvent(TPlayerEvent event)
+{
+    event.Generation = generation_.load();
+    const bool onMain = triggerInMain_.load();
+    const bool moved = drainOnMain_.exchange(onMain) != onMain;  // the setting changed since
+    if (!events_.Push(event) && !moved) return;  // a drain is on its way
+    std::shared_ptr<TLink> link = link_;
+    auto drain = [link] {
+        if (TCustomPlayer* player = link->Player.load()) player->DrainEvents();
+    };
+    if (onMain && dispatcher_->Post(drain)) return;
+    if (!eventWorker_.Post(drain)) events_.Clear();
+}
+
+void TCustomPlayer::DrainEvents()
+{
+    while (const std::optional<TPlayerEvent> event = events_.Take()) DeliverEvent(*event);
+}
+
+void TCustomPlayer::DeliverEvent(const TPlayerEvent& event)
+{
+    const auto handlers = Handlers();
+    try {
+        switch (event.Kind) {
+        case TPlayerEventKind::Position:
+            if (handlers->OnPosition) handlers->OnPosition(this, event.Position);
+            break;
+        case TPlayerEventKind::State:
+            if (handlers->OnState) handlers->OnState(this, event.State);
+            break;
+        case TPlayerEventKind::Error:
+            if (handlers->OnError) handlers->OnError(this, event.Message);
+            break;
+        case TPlayerEventKind::FileOpen: {
+            TPlayEvent started{TPlayEventKind::Started};
+            started.Generation = event.Generation;
+            // Also when the handler throws or there is none.
+            struct TStart {
+                TPlayEventQueue& Queue;
+                TPlayEvent& Event;
+                ~TStart() { Queue.Push(Event); }
+            } start{commands_, started};
+            if (!handlers->OnFileOpen) break;
+            int width = event.ScreenWidth, height = event.ScreenHeight;
+            handlers->OnFileOpen(this, event.Position, event.FrameWidth, event.FrameHeight, width, height);
+            // A display size set by the handler is kept (the pictures start after it).
+            if (width > 0 && height > 0 && (width != event.ScreenWidth || height != event.ScreenHeight)) {
+                screenWidth_ = width;
+                screenHeight_ = height;
+            }
+            break;
+        }
+        }
+    } catch (const std::exception& e) {
+        FFLogger().Log(this, llError, e.what());
+    } catch (...) {
+        FFLogger().Log(this, llError, msg::player::HandlerFailed);
+    }
 }
 
 void TCustomPlayer::RaiseState(TPlayState state)
 {
     state_ = state;
-    if (onState_)
-        QueueEvent({TPlayerEventKind::State, 0, state});
-    else if (state == psStop)
-        QueueEvent({TPlayerEventKind::Finish, 0, state});
+    TPlayerEvent event;
+    event.Kind = TPlayerEventKind::State;
+    event.State = state;
+    QueueEvent(event);
 }
 
-void TCustomPlayer::EventThreadRun(TEventChannel& channel)
+void TCustomPlayer::PlaybackFailed(const std::string& text)
 {
-    auto deliver = [this, &channel](const std::function<void()>& call) {
-        Deliver([&] {
-            const void* outer = tDeliveringChannel;
-            tDeliveringChannel = &channel;
-            try {
-                call();
-            } catch (...) {
-                tDeliveringChannel = outer;
-                throw;
-            }
-            tDeliveringChannel = outer;
-        });
-    };
-    for (;;) {
-        const std::optional<TPlayerEvent> event = channel.Ring.Take();
-        if (!event) {
-            channel.Ring.Wait(std::chrono::milliseconds(100));
-            continue;
-        }
-        if (event->Kind == TPlayerEventKind::Finish) break;
-        if (event->Kind == TPlayerEventKind::Position) {
-            if (onPosition_) deliver([this, pts = event->Position] { onPosition_(this, pts); });
-        } else {
-            if (onState_) deliver([this, st = event->State] { onState_(this, st); });
-            if (event->State == psStop) break;
-        }
+    {
+        std::lock_guard<std::mutex> lock(errorLock_);
+        lastErrMsg_ = text;
     }
-    ReleaseSdlThreadState();  // a handler may have opened a file from here
-    channel.Done = true;
+    FFLogger().Log(this, llError, text);
+    TPlayerEvent event;
+    event.Kind = TPlayerEventKind::Error;
+    event.Message = text;
+    QueueEvent(event);
+    PushPlayEvent({TPlayEventKind::Quit});
 }
+
+namespace playback {
+
+void ReportThreadFailure(TPlaybackState& s, const char* where) noexcept
+{
+    try {
+        std::string text = std::string(where) + ": ";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            text += e.what();
+        } catch (...) {
+            text += msg::player::UnknownFailure;
+        }
+        s.Player->PlaybackFailed(text);
+    } catch (...) {
+    }
+}
+
+}  // namespace playback
 
 void TCustomPlayer::ReportPosition(TPlaybackState& s)
 {
@@ -531,7 +547,10 @@ void TCustomPlayer::ReportPosition(TPlaybackState& s)
     const int64_t last = lastReported_.load();
     if (last == AV_NOPTS_VALUE || std::llabs(reported - last) > 10000) {
         lastReported_ = reported;
-        if (onPosition_) QueueEvent({TPlayerEventKind::Position, reported, psPlay});
+        TPlayerEvent event;
+        event.Kind = TPlayerEventKind::Position;
+        event.Position = reported;
+        QueueEvent(event);
     }
 
     if (!s.LiveCapture && !s.EndReported.load() && s.EndReached.load()) {
@@ -553,43 +572,261 @@ void TCustomPlayer::ReportPosition(TPlaybackState& s)
                     seekDone_.Reset();
                 }
             } else {
-                playEvents_.Push({TPlayEventKind::Quit});
+                PushPlayEvent({TPlayEventKind::Quit});
             }
         }
     }
 }
 
-// --- Play thread ----------------------------------------------------------
+// --- Play thread ------------------------------------------------------------
+
+void TCustomPlayer::StartOpen(const std::shared_ptr<TOpenRequest>& request)
+{
+    ++generation_;
+    auto s = std::make_shared<TPlaybackState>();
+    s->Player = this;
+    s->Options = request->Options;
+    s->FileName = request->FileName;
+    if (request->StartPaused) {
+        s->Paused = true;
+        s->StartedPausedCount = 1;
+    }
+    currentPts_ = -1;
+    lastReported_ = AV_NOPTS_VALUE;
+    seekDone_.Set();
+    pictureReady_.Set();
+    seeking_ = false;
+    screen_ = request->Screen;
+    opening_ = s;
+    openRequest_ = request;
+    if (!disableAudio_.load()) {
+        std::string error;
+        if (!AcquireAudioSystem(audioDriver_.load(), this, error)) {
+            AbandonOpen(StrFormat(msg::player::CouldNotInitializeSdl,
+                                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(request->Screen)),
+                                  error.c_str()));
+            return;
+        }
+        s->AudioSystemHeld = true;
+    }
+    try {
+        s->DemuxThread = std::thread([this, state = s.get()] {
+            tPlaybackOf = this;
+            playback::DemuxThreadRun(*state);
+        });
+    } catch (const std::system_error&) {
+        AbandonOpen(msg::player::CreateThreadFailed);
+    }
+}
+
+// Frees an opening that failed or was cancelled (error empty: no event).
+void TCustomPlayer::AbandonOpen(const std::string& error)
+{
+    std::shared_ptr<TPlaybackState> s = std::move(opening_);
+    std::shared_ptr<TOpenRequest> request = std::move(openRequest_);
+    deferred_.clear();
+    if (s) {
+        AbortPlayback(*s);
+        if (s->DemuxThread.joinable()) s->DemuxThread.join();
+        playback::CloseStreams(*s);
+        if (s->AudioSystemHeld) ReleaseAudioSystem();
+    }
+    screen_ = nullptr;
+    seekDone_.Set();
+    pictureReady_.Set();
+    if (!error.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(errorLock_);
+            lastErrMsg_ = error;
+        }
+        FFLogger().Log(this, llError, error);
+        TPlayerEvent event;
+        event.Kind = TPlayerEventKind::Error;
+        event.Message = error;
+        QueueEvent(event);
+    }
+    if (request) {
+        std::lock_guard<std::mutex> lock(answerLock_);
+        if (request->Id == openIds_) {
+            playing_ = false;
+            paused_ = false;
+        }
+    }
+    if (request) AnswerOpen(request->Id, false);
+}
+
+void TCustomPlayer::FinishOpen()
+{
+    if (opening_->OpenResult.load() < 0) {
+        AbandonOpen(opening_->OpenError.empty() ? std::string(msg::player::MallocFailed) : opening_->OpenError);
+        return;
+    }
+    TPlaybackState& s = *opening_;
+    if (!s.HasVideo() && !disableDisplay_.load()) s.AudioDisplayMode = s.Options.AudioDisplayMode;
+    playback_ = std::move(opening_);
+    std::shared_ptr<TOpenRequest> request = std::move(openRequest_);
+    fileName_ = request->FileName;
+    playbackOpenId_ = request->Id;
+    {
+        std::lock_guard<std::mutex> lock(publishLock_);
+        published_ = playback_;
+    }
+    IFrameSink* screen = request->Screen;
+    TPlayerEvent opened;
+    opened.Kind = TPlayerEventKind::FileOpen;
+    opened.Position = s.PictureSequence ? 0 : s.Duration;
+    opened.FrameWidth = s.HasVideo() ? s.VideoSt->codecpar->width : -1;
+    opened.FrameHeight = s.HasVideo() ? s.VideoSt->codecpar->height : -1;
+    opened.ScreenWidth = screenWidth_.load();
+    opened.ScreenHeight = screenHeight_.load();
+    if (screen && (opened.ScreenWidth == 0 || opened.ScreenHeight == 0)) {
+        int w = 0, h = 0;
+        screen->ClientSize(w, h);
+        screenWidth_ = w;
+        screenHeight_ = h;
+    }
+    // The refresh starts once the handler has had its say (Started).
+    QueueEvent(opened);
+    if (screen) screen->SetListener(this);
+    RaiseState(psPlay);
+    s.PlayStarted = true;
+    AnswerOpen(request->Id, true);
+    std::vector<TPlayEvent> deferred;
+    deferred.swap(deferred_);
+    bool shutdown = false;
+    for (TPlayEvent& event : deferred) HandlePlayEvent(event, shutdown);
+}
+
+void TCustomPlayer::StartPictures()
+{
+    TPlaybackState& s = *playback_;
+    if (s.RefreshThread.joinable()) return;
+    try {
+        s.RefreshThread = std::thread([this, state = &s] {
+            tPlaybackOf = this;
+            playback::RefreshThreadRun(*state);
+        });
+    } catch (const std::system_error&) {
+        PlaybackFailed(msg::player::CreateThreadFailed);
+    }
+}
 
 void TCustomPlayer::TearDown()
 {
-    if (!playback_) return;
-    TPlaybackState& s = *playback_;
-    s.Abort = true;
-    if (s.RefreshThread.joinable()) s.RefreshThread.join();
-    if (s.DemuxThread.joinable()) s.DemuxThread.join();
-    playback::CloseStreams(s);
-    if (screen_) screen_->SetListener(nullptr);
-    if (s.AudioSystemHeld) ReleaseAudioSystem();
-    lastStats_ = StatisticsOf(s.Stats);
-    playback_.reset();
-    playing_ = false;
+    std::shared_ptr<TPlaybackState> s = std::move(playback_);
+    if (!s) return;
+    AbortPlayback(*s);
+    // No picture reaches the sink from here on: the refresh runs on this thread.
+    if (IFrameSink* screen = screen_.exchange(nullptr)) screen->SetListener(nullptr);
+    if (s->RefreshThread.joinable()) s->RefreshThread.join();
+    if (s->DemuxThread.joinable()) s->DemuxThread.join();
+    playback::CloseStreams(*s);
+    if (s->AudioSystemHeld) ReleaseAudioSystem();
+    {
+        std::lock_guard<std::mutex> lock(publishLock_);
+        lastStats_ = StatisticsOf(s->Stats);
+        published_.reset();
+    }
+    seekDone_.Set();
+    pictureReady_.Set();
+    seeking_ = false;
+    {
+        // The caller's view follows unless a newer open is on its way.
+        std::lock_guard<std::mutex> lock(answerLock_);
+        if (playbackOpenId_ == openIds_) {
+            playing_ = false;
+            paused_ = false;
+        }
+    }
+    RaiseState(psStop);
 }
 
-void TCustomPlayer::HandlePlayEvent(const TPlayEvent& event, bool& quit)
+void TCustomPlayer::ApplySeek(const TPlayEvent& event)
 {
-    std::lock_guard<std::mutex> lock(playerLock_);
+    TPlaybackState& s = *playback_;
+    int64_t position = event.Position;
+    int64_t relative = 0;
+    if (!(event.Flags & kSeekByBytes)) {
+        if (s.Duration > 0 && position > s.Duration) position = s.Duration;
+        relative = position <= 0 ? 1 : 0;
+        if (s.StartTime != AV_NOPTS_VALUE) position += s.StartTime;
+    }
+    if (RequestSeek(s, event.Flags, position, relative)) {
+        seeking_ = true;
+        seekDone_.Reset();
+    }
+}
+
+void TCustomPlayer::ApplySeekRelative(const TPlayEvent& event)
+{
+    TPlaybackState& s = *playback_;
+    int64_t target, relative;
+    if (event.Flags & kSeekByBytes) {
+        const double rate = s.BitRate > 0 ? s.BitRate / 8.0 : 180000.0;
+        relative = std::llround(event.Offset * rate);
+        // The byte position of the picture on screen stands for the read
+        // position, which belongs to the demux thread.
+        target = std::max<int64_t>(0, s.CurrentPosition.load()) + relative;
+    } else {
+        target = std::llround((playback::MasterClock(s) + event.Offset) * 1000000.0);
+        relative = std::llround(event.Offset * 1000000.0);
+    }
+    if (RequestSeek(s, event.Flags, target, relative)) {
+        seeking_ = true;
+        seekDone_.Reset();
+    }
+}
+
+void TCustomPlayer::HandlePlayEvent(TPlayEvent& event, bool& shutdown)
+{
+    const bool current = event.Generation == 0 || event.Generation == generation_.load();
+    switch (event.Kind) {
+    case TPlayEventKind::Open:
+        if (opening_) AbandonOpen({});
+        TearDown();
+        StartOpen(event.Open);
+        return;
+    case TPlayEventKind::Opened:
+        if (current && opening_ && opening_->OpenResult.load() != 0) FinishOpen();
+        return;
+    case TPlayEventKind::Stop:
+    case TPlayEventKind::Shutdown:
+        if (opening_) AbandonOpen({});
+        TearDown();
+        if (event.Kind == TPlayEventKind::Shutdown) shutdown = true;
+        {
+            std::lock_guard<std::mutex> lock(answerLock_);
+            stopsDone_ = std::max(stopsDone_, event.Ticket);
+        }
+        answered_.notify_all();
+        return;
+    case TPlayEventKind::Quit:
+        if (!current) return;
+        if (opening_) AbandonOpen({});
+        TearDown();
+        return;
+    default:
+        break;
+    }
+    if (opening_) {
+        // Applied in order once the file is open.
+        if (event.Kind != TPlayEventKind::Refresh) deferred_.push_back(event);
+        return;
+    }
     if (!playback_) {
-        quit = true;
+        if (event.Kind == TPlayEventKind::Seek || event.Kind == TPlayEventKind::SeekRelative) {
+            seeking_ = false;
+            seekDone_.Set();
+        }
         return;
     }
     TPlaybackState& s = *playback_;
     switch (event.Kind) {
-    case TPlayEventKind::Quit:
-        TearDown();
-        quit = true;
+    case TPlayEventKind::Started:
+        if (current) StartPictures();
         break;
     case TPlayEventKind::Refresh:
+        if (!current) return;
         playback::VideoRefresh(s, true);
         s.RefreshPending = false;
         break;
@@ -598,26 +835,47 @@ void TCustomPlayer::HandlePlayEvent(const TPlayEvent& event, bool& quit)
     case TPlayEventKind::AspectChange:
         playback::VideoRefresh(s, false);
         break;
+    case TPlayEventKind::Pause:
+        if (!s.Paused.load()) {
+            playback::ApplyPause(s, true);
+            RaiseState(psPause);
+        }
+        break;
+    case TPlayEventKind::Resume:
+        if (s.Paused.load()) {
+            s.StartedPausedCount = 0;  // no pause is raised for a start that is resumed
+            playback::ApplyPause(s, false);
+            RaiseState(psResume);
+        }
+        break;
+    case TPlayEventKind::Seek: ApplySeek(event); break;
+    case TPlayEventKind::SeekRelative: ApplySeekRelative(event); break;
+    default: break;
     }
 }
 
 void TCustomPlayer::PlayThreadRun()
 {
-    RaiseState(psPlay);
-    {
-        std::lock_guard<std::mutex> lock(playerLock_);
-        if (playback_) playback_->PlayStarted = true;
+    tPlaybackOf = this;
+    bool shutdown = false;
+    while (!shutdown) {
+        TPlayEvent event = commands_.Wait();
+        try {
+            HandlePlayEvent(event, shutdown);
+        } catch (const std::exception& e) {
+            // The playback cannot go on: it is torn down, the thread lives on.
+            const std::string text = std::string(msg::player::PlayThreadException) + e.what();
+            FFLogger().Log(this, llError, text);
+            try {
+                if (opening_) AbandonOpen(text);
+                TearDown();
+            } catch (...) {
+            }
+        } catch (...) {
+            FFLogger().Log(this, llError, std::string(msg::player::PlayThreadException) + msg::player::UnknownFailure);
+        }
     }
-    try {
-        bool quit = false;
-        while (!quit) HandlePlayEvent(playEvents_.Wait(), quit);
-    } catch (const std::exception& e) {
-        FFLogger().Log(this, llError, std::string(msg::player::PlayThreadException) + e.what());
-        std::lock_guard<std::mutex> lock(playerLock_);
-        TearDown();
-    }
-    RaiseState(psStop);
-    playFinished_.Set();
+    ReleaseSdlThreadState();
 }
 
 }  // namespace quorvia

@@ -1,17 +1,24 @@
 #pragma once
 // The media player every preview uses: plays one file into a frame sink,
 // with sound, play/pause/resume/stop/seek, a per-picture hook, a grab of the
-// picture on screen and four events (file open, position, state, hook).
+// picture on screen and five events (file open, position, state, error, hook).
 //
-// Threads: the operations are called from one caller thread (normally the
-// user-interface thread). OnFileOpen, OnPosition and OnState run on the
-// user-interface thread through the injected dispatcher while
-// TriggerEventInMainThread is set, otherwise on the player's event thread;
-// OnHook runs on the video decoding thread. Every wait the caller makes
-// (Open, Seek with wait, Stop with wait) keeps running the dispatcher's
-// pending calls, so an event on its way to the caller cannot deadlock it.
+// Threads: the operations may be called from any thread (normally the
+// user-interface thread). They post commands to the player's play thread,
+// which owns the playback and applies them in order; none of them waits on
+// the user-interface thread or runs its events. Open waits for the file to
+// open (BeginOpen does not); Stop with wait is bounded. OnFileOpen,
+// OnPosition, OnState and OnError are posted in order to the user-interface
+// thread through the injected dispatcher while TriggerEventInMainThread is
+// set, otherwise run on the player's event thread; OnHook runs on the video
+// decoding thread. The handlers form one set that is replaced as a whole;
+// a delivery reads the set current when it runs. Getters never block on a
+// playback's threads.
 // The playback machinery and its threads: PlaybackState.h.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +30,7 @@
 #include "media/BitmapConverter.h"
 #include "app/ManualResetEvent.h"
 #include "player/EventRing.h"
+#include "player/EventWorker.h"
 #include "player/FrameSink.h"
 #include "player/PlayEvents.h"
 #include "player/PlaybackState.h"
@@ -45,6 +53,15 @@ struct TPlayerStatistics {
 using TAudioTap = std::function<void(const uint8_t* data, int length, int64_t callbackTime,
                                      int rate, int channels)>;
 
+// An Open on its way to the play thread.
+struct TOpenRequest {
+    std::string FileName;
+    IFrameSink* Screen = nullptr;
+    bool StartPaused = false;
+    TPlayOptions Options;
+    uint64_t Id = 0;  // answered through the player's open outcomes
+};
+
 class TCustomPlayer : private IFrameSinkListener {
 public:
     explicit TCustomPlayer(std::shared_ptr<IDispatcher> dispatcher = nullptr);
@@ -54,29 +71,41 @@ public:
 
     static const char* Version();
 
-    void SetOnFileOpen(TFileOpenEvent handler) { onFileOpen_ = std::move(handler); }
-    void SetOnPosition(TPositionEvent handler) { onPosition_ = std::move(handler); }
-    void SetOnState(TPlayStateEvent handler) { onState_ = std::move(handler); }
-    void SetOnHook(THookEvent handler) { onHook_ = std::move(handler); }
+    // The event handlers, replaced as one set.
+    struct THandlers {
+        TFileOpenEvent OnFileOpen;
+        TPositionEvent OnPosition;
+        TPlayStateEvent OnState;
+        TPlayErrorEvent OnError;
+        THookEvent OnHook;
+    };
+    void SetOnFileOpen(TFileOpenEvent handler);
+    void SetOnPosition(TPositionEvent handler);
+    void SetOnState(TPlayStateEvent handler);
+    void SetOnError(TPlayErrorEvent handler);
+    void SetOnHook(THookEvent handler);
+    // Removes every handler; no handler starts after this returns (a hook
+    // already running on the video thread finishes).
+    void ClearHandlers();
 
     // Properties.
     float AspectRatio() const { return aspectRatio_.load(); }
     void SetAspectRatio(float value);
-    TAudioDriver AudioDriver() const { return audioDriver_; }
+    TAudioDriver AudioDriver() const { return audioDriver_.load(); }
     void SetAudioDriver(TAudioDriver value) { audioDriver_ = value; }
     TAudioVolume AudioVolume() const { return audioVolume_.load(); }
     void SetAudioVolume(TAudioVolume value);
-    bool DisableAudio() const { return disableAudio_; }
+    bool DisableAudio() const { return disableAudio_.load(); }
     void SetDisableAudio(bool value) { disableAudio_ = value; }
-    bool DisableVideo() const { return disableVideo_; }
+    bool DisableVideo() const { return disableVideo_.load(); }
     void SetDisableVideo(bool value) { disableVideo_ = value; }
-    bool DisableDisplay() const { return disableDisplay_; }
+    bool DisableDisplay() const { return disableDisplay_.load(); }
     void SetDisableDisplay(bool value) { disableDisplay_ = value; }
     bool Mute() const { return mute_.load(); }
     void SetMute(bool value) { mute_ = value; }
-    int FrameWidth() const { return frameWidth_; }
+    int FrameWidth() const { return frameWidth_.load(); }
     void SetFrameWidth(int value) { frameWidth_ = value; }
-    int FrameHeight() const { return frameHeight_; }
+    int FrameHeight() const { return frameHeight_.load(); }
     void SetFrameHeight(int value) { frameHeight_ = value; }
     bool Hook() const { return hook_.load(); }
     void SetHook(bool value) { hook_ = value; }
@@ -84,28 +113,41 @@ public:
     void SetScreenWidth(int value) { screenWidth_ = value; }
     int ScreenHeight() const { return screenHeight_.load(); }
     void SetScreenHeight(int value) { screenHeight_ = value; }
-    bool TriggerEventInMainThread() const { return triggerInMain_; }
+    bool TriggerEventInMainThread() const { return triggerInMain_.load(); }
     void SetTriggerEventInMainThread(bool value) { triggerInMain_ = value; }
     TVideoDriver VideoDriver() const { return videoDriver_; }
     void SetVideoDriver(TVideoDriver value) { videoDriver_ = value; }
 
     // Playback options for the next Open (start time, play range, end
-    // action, flip...); set back to the defaults after every playback.
+    // action, flip...); taken by Open and set back to the defaults. Set them
+    // from the thread that opens.
     TPlayOptions& PlayOptions() { return options_; }
 
     int64_t CurrentPTS() const { return currentPts_.load(); }
     std::string LastErrMsg() const;
     TPlayState State() const { return state_.load(); }
+    // A playback is open (or opening) and not stopped.
     bool Playing() const { return playing_.load(); }
-    bool Paused() const;
+    // Pause asked and not resumed (the play thread applies it in order).
+    bool Paused() const { return paused_.load(); }
 
     bool AVLibLoaded() const;
     bool LoadAVLib(const std::string& folder);
 
+    // Opens and starts playing; returns once the file has opened or failed
+    // (LastErrMsg tells why). Waits for the play thread only.
     bool Open(const std::string& fileName, IFrameSink* screen, bool startPaused = false);
+    // The same without waiting: false only when the open cannot even start;
+    // the outcome arrives as OnFileOpen, or as OnError when the file fails.
+    bool BeginOpen(const std::string& fileName, IFrameSink* screen, bool startPaused = false);
+    // Ends the playback (or an open in progress). With wait, returns once the
+    // playback is gone or after kStopWait: after it no picture reaches the
+    // sink and no hook runs. From a playback thread or a handler on the
+    // event thread it never waits.
     void Stop(bool wait);
     void Pause();
     void Resume();
+    // With wait, returns once the new picture is ready (bounded by kSeekWait).
     void Seek(uint8_t flags, bool wait, int64_t position);
     void SeekRelative(uint8_t flags, bool wait, double offset);
     // The picture on screen at the video size (empty when there is none);
@@ -115,58 +157,70 @@ public:
     TPlayerStatistics Statistics() const;
     void SetAudioTap(TAudioTap tap);
 
+    static constexpr std::chrono::milliseconds kStopWait{2000};
+    static constexpr std::chrono::milliseconds kSeekWait{5000};
+
     // --- Used by the playback threads -----------------------------------
     void RaiseState(TPlayState state);
     void ReportPosition(TPlaybackState& s);
-    void PushPlayEvent(const TPlayEvent& event) { playEvents_.Push(event); }
+    void PushPlayEvent(const TPlayEvent& event);
     void SetPictureReady() { pictureReady_.Set(); }
     void ResetPictureReady() { pictureReady_.Reset(); }
     void SetSeekDone() { seekDone_.Set(); }
     void ClearSeeking() { seeking_ = false; }
     bool Seeking() const { return seeking_.load(); }
-    bool HookWanted() const { return hook_.load() && static_cast<bool>(onHook_); }
+    bool HookWanted() const;
     void CallHook(BgrPicture& picture, int64_t pts);
-    IFrameSink* Screen() const { return screen_; }
-    TAudioDriver OpenAudioDriver() const { return audioDriver_; }
+    IFrameSink* Screen() const { return screen_.load(); }
+    TAudioDriver OpenAudioDriver() const { return audioDriver_.load(); }
     void AudioTapped(const uint8_t* data, int length, int64_t callbackTime, int rate, int channels);
-    bool DisplayDisabled() const { return disableDisplay_; }
+    bool DisplayDisabled() const { return disableDisplay_.load(); }
     int WantedScreenWidth() const { return screenWidth_.load(); }
     int WantedScreenHeight() const { return screenHeight_.load(); }
+    // A playback thread failed: logged, kept as LastErrMsg, raised as the
+    // error event, and the playback is stopped. Any thread; never blocks.
+    void PlaybackFailed(const std::string& text);
 
 private:
     void SinkResized(int width, int height) override;
     void SinkExposed() override;
 
+    // Play thread.
     void PlayThreadRun();
-    struct TEventChannel;
-    void EventThreadRun(TEventChannel& channel);
-    // Joins the event threads that have finished; with wait, all of them
-    // (never the one delivering the event the caller is handling).
-    void JoinEventThreads(bool wait);
-    void HandlePlayEvent(const TPlayEvent& event, bool& quit);
+    void HandlePlayEvent(TPlayEvent& event, bool& shutdown);
+    void StartOpen(const std::shared_ptr<TOpenRequest>& request);
+    void FinishOpen();
+    void StartPictures();
+    void AbandonOpen(const std::string& error);
     void TearDown();
-    void TogglePause();
-    void Deliver(const std::function<void()>& call);
-    // Waits for done() while keeping the dispatcher's queue moving.
-    void WaitPumping(const std::function<bool()>& done, int stepMs);
-    void JoinThreads();
-    void QueueEvent(const TPlayerEvent& event);
+    void ApplySeek(const TPlayEvent& event);
+    void ApplySeekRelative(const TPlayEvent& event);
+    bool EnsurePlayThread();
+    void Post(TPlayEvent event);
+    void AnswerOpen(uint64_t id, bool ok);
+    bool OnPlaybackThread() const;
+
+    // Events.
+    std::shared_ptr<const THandlers> Handlers() const;
+    void ChangeHandlers(const std::function<void(THandlers&)>& change);
+    void QueueEvent(TPlayerEvent event);
+    void DrainEvents();
+    void DeliverEvent(const TPlayerEvent& event);
+    void WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
     std::shared_ptr<IDispatcher> dispatcher_;
-    TFileOpenEvent onFileOpen_;
-    TPositionEvent onPosition_;
-    TPlayStateEvent onState_;
-    THookEvent onHook_;
+    mutable std::mutex handlersLock_;
+    std::shared_ptr<const THandlers> handlers_;
 
     std::atomic<float> aspectRatio_{0};
-    TAudioDriver audioDriver_ = adDefault;
+    std::atomic<TAudioDriver> audioDriver_{adDefault};
     std::atomic<TAudioVolume> audioVolume_{kMaxAudioVolume};
-    bool disableAudio_ = false, disableVideo_ = false, disableDisplay_ = false;
+    std::atomic<bool> disableAudio_{false}, disableVideo_{false}, disableDisplay_{false};
     std::atomic<bool> mute_{false};
-    int frameWidth_ = 0, frameHeight_ = 0;
+    std::atomic<int> frameWidth_{0}, frameHeight_{0};
     std::atomic<bool> hook_{false};
     std::atomic<int> screenWidth_{0}, screenHeight_{0};
-    bool triggerInMain_ = true;
+    std::atomic<bool> triggerInMain_{true};
     TVideoDriver videoDriver_ = vdDefault;
     TPlayOptions options_;
 
@@ -176,39 +230,56 @@ private:
     mutable std::mutex errorLock_;
     std::string lastErrMsg_;
 
-    std::unique_ptr<TPlaybackState> playback_;  // play thread and caller, under playerLock_
-    mutable std::mutex playerLock_;
+    // Caller's view, changed at once by the operations.
     std::atomic<bool> playing_{false};
+    std::atomic<bool> paused_{false};
     std::atomic<bool> seeking_{false};
-    IFrameSink* screen_ = nullptr;
+    std::atomic<IFrameSink*> screen_{nullptr};
+
+    // Play thread only.
+    std::shared_ptr<TPlaybackState> playback_;  // playing
+    std::shared_ptr<TPlaybackState> opening_;   // file being opened
+    std::shared_ptr<TOpenRequest> openRequest_;
+    std::vector<TPlayEvent> deferred_;          // commands that wait for the open
+    uint64_t playbackOpenId_ = 0;               // the open that made playback_
+    std::atomic<uint64_t> generation_{0};
     std::string fileName_;
+
+    // The playback as the getters see it.
+    mutable std::mutex publishLock_;
+    std::shared_ptr<TPlaybackState> published_;
+    TPlayerStatistics lastStats_;  // publishLock_
 
     TManualResetEvent seekDone_{true};
     TManualResetEvent pictureReady_{true};
-    TManualResetEvent playFinished_{true};
 
-    TPlayEventQueue playEvents_;
-    std::thread playThread_;  // channelLock_
-    // One event ring and thread per playback. A handler may stop the player
-    // or open another file: the thread delivering to it cannot be joined
-    // then, so it is kept (retired) and joined once it has finished.
-    struct TEventChannel {
-        TEventRing Ring;
-        std::atomic<bool> Done{false};
-        std::thread Thread;
+    // Answers to waiting callers (Open and Stop with wait).
+    std::mutex answerLock_;
+    std::condition_variable answered_;
+    uint64_t openIds_ = 0;                       // answerLock_
+    std::vector<std::pair<uint64_t, bool>> openOutcomes_;  // answerLock_
+    uint64_t stopTickets_ = 0, stopsDone_ = 0;   // answerLock_
+
+    TPlayEventQueue commands_;
+    std::mutex threadLock_;  // playThread_
+    std::thread playThread_;
+    std::thread::id playThreadId_;
+
+    TEventRing events_;
+    std::atomic<bool> drainOnMain_{true};  // where the last drain was sent
+    // Posted deliveries find the player through this link; the destructor cuts it.
+    struct TLink {
+        std::atomic<TCustomPlayer*> Player{nullptr};
     };
-    std::mutex channelLock_;  // events_ (the pointer), retired_, playThread_
-    std::shared_ptr<TEventChannel> events_;
-    std::vector<std::shared_ptr<TEventChannel>> retired_;
+    std::shared_ptr<TLink> link_;
+    TEventWorker eventWorker_;
 
     // CurrentFrame's picture and converter (caller thread).
     BitmapConverter snapshotConverter_;
     BgrPicture emptyPicture_;
 
-    TPlayerStatistics lastStats_;  // playerLock_
-
     std::mutex tapLock_;
-    TAudioTap audioTap_;
+    std::shared_ptr<const TAudioTap> audioTap_;
 };
 
 // The component the forms place: TCustomPlayer with its properties published.

@@ -10,12 +10,17 @@ const uint8_t* FlushData() { return kFlushText; }
 
 bool IsFlushPacket(const AVPacket* packet) { return packet && packet->data == kFlushText && !packet->buf; }
 
+bool IsEndPacket(const AVPacket* packet) { return packet && !packet->data && packet->size == 0 && !packet->buf; }
+
 int TPacketQueue::Put(const AVPacket* packet)
 {
     PacketPtr node(av_packet_alloc());
     if (!node) return -1;
     if (IsFlushPacket(packet)) {
         node->data = const_cast<uint8_t*>(kFlushText);
+    } else if (IsEndPacket(packet)) {
+        // A reference would give the marker a payload and a data pointer.
+        if (av_packet_copy_props(node.get(), packet) < 0) return -1;
     } else if (av_packet_ref(node.get(), packet) < 0) {
         return -1;
     }

@@ -16,6 +16,9 @@ namespace quorvia {
 // The data pointer of the flush packet.
 const uint8_t* FlushData();
 bool IsFlushPacket(const AVPacket* packet);
+// The end of file marker: an empty packet (no payload, no data pointer) that
+// makes the decoder give out its delayed pictures.
+bool IsEndPacket(const AVPacket* packet);
 
 class TPacketQueue {
 public:
@@ -31,7 +34,8 @@ public:
     // no reference can be made.
     int Put(const AVPacket* packet);
     int PutFlush();
-    // Appends an empty packet of a stream (end of file marker).
+    // Appends an empty packet of a stream (end of file marker); it leaves the
+    // queue empty as it came in.
     int PutEmpty(int streamIndex);
     // Moves the oldest packet into packet: 1 taken, 0 none waiting (not
     // blocking), -1 aborted.

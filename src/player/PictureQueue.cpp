@@ -167,7 +167,10 @@ int QueuePicture(TPlaybackState& s, AVFrame* frame, double time, int64_t positio
     entry.SampleAspect = frame->sample_aspect_ratio;
     entry.Time = time;
     entry.Position = position;
-    entry.ShowWhilePaused = s.Paused.load();
+    // While paused only the picture a seek asked for and those of a paused
+    // start are shown; the others wait for the resume.
+    entry.ShowWhilePaused = s.ShowNextWhilePaused || (s.Paused.load() && s.StartedPausedCount.load() > 0);
+    s.ShowNextWhilePaused = false;
     entry.TargetTime = TargetTime(s, time);
     s.WriteIndex = (s.WriteIndex + 1) % 2;
     ++s.PictureCount;

@@ -35,7 +35,7 @@
 #include "media/BitmapConverter.h"
 #include "media/LibraryPtr.h"
 #include "player/PlaybackOwners.h"
-#include "media/UnicodeIO.h"
+#include "player/InterruptibleFile.h"
 #include "player/PacketQueue.h"
 #include "player/PlayerTypes.h"
 
@@ -108,7 +108,7 @@ struct TPlaybackState {
 
     // Written by the demux thread before OpenResult becomes 1, read-only after.
     DemuxerContextPtr Format;
-    std::unique_ptr<TUnicodeIO> Io;
+    std::unique_ptr<TInterruptibleFile> File;  // local files: the demux thread's reader
     int64_t StartTime = AV_NOPTS_VALUE;  // us
     int64_t Duration = -1;               // us
     bool PictureSequence = false;
@@ -138,6 +138,9 @@ struct TPlaybackState {
     // The audio device waits for the first picture so that sound and picture
     // start together (decoding the first picture can take a while).
     std::atomic<bool> AudioHeldForVideo{false};
+    // The video thread stopped decoding for good (no filter graph) while the
+    // sound plays on: the display clock follows the audio clock.
+    std::atomic<bool> VideoGaveUp{false};
     std::string OpenError;  // written by the demux thread before OpenResult < 0
 
     // Seek request: written by the caller, consumed by the demux thread.
@@ -146,6 +149,13 @@ struct TPlaybackState {
     int SeekFlags = 0;
     int64_t SeekTarget = 0;
     int64_t SeekRelative = 0;
+    // Exact seek being served (us, stream time with the start time, or
+    // AV_NOPTS_VALUE): pictures and sound before it are decoded, not shown.
+    std::atomic<int64_t> ExactTarget{AV_NOPTS_VALUE};
+    // The same target for the sound, set with it by the demux thread (and at
+    // the open, to the first picture's time); the audio callback takes it at
+    // the flush and drops the sound before it.
+    std::atomic<int64_t> AudioExactTarget{AV_NOPTS_VALUE};
 
     TPacketQueue AudioQueue, VideoQueue, SubtitleQueue;
     DecoderContextPtr AudioDecoder, VideoDecoder, SubtitleDecoder;
@@ -163,6 +173,12 @@ struct TPlaybackState {
     std::atomic<double> AudioClock{0};
     std::atomic<int64_t> CallbackTime{0};  // us, start of the last callback
     PacketPtr AudioPacket;  // being decoded
+    int64_t AudioCutUntil = AV_NOPTS_VALUE;  // audio callback: sound before it (us) is dropped
+    std::atomic<bool> AudioFailed{false};    // the callback failed: silence until the stop
+    // A playback whose device could not be opened plays its sound into
+    // nothing, at the pace of a device, on a thread of its own.
+    std::thread SilentAudioThread;
+    std::atomic<bool> SilentAudioStop{false};
     bool AudioPacketPending = false;
     FramePtr AudioFrame;
     ResamplerPtr Resampler;
@@ -189,6 +205,7 @@ struct TPlaybackState {
     double DisplayedTime = 0;
     double SkipRatio = 1;       // video thread and play thread, PictureLock
     double SkipCounter = 0;     // video thread
+    bool ShowNextWhilePaused = false;  // video thread: the next queued picture is the one a seek asked for
     int64_t LastDts = INT64_MIN, LastPts = INT64_MIN;  // video thread: fault counting
     int DtsFaults = 0, PtsFaults = 0;
 

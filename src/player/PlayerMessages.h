@@ -12,6 +12,10 @@ inline constexpr const char* UsingAudioDriver = "using audio driver: %s\n";  // 
 inline constexpr const char* MallocFailed = "av_mallocz() failed.";
 inline constexpr const char* CreateThreadFailed = "SDL_CreateThread() failed.";
 inline constexpr const char* PlayThreadException = "PlayThread Exception: ";  // + message
+inline constexpr const char* UnknownFailure = "unknown failure";
+inline constexpr const char* HandlerFailed = "an event handler of the player failed";
+// Stop with wait gave up waiting: the playback ends in the background.
+inline constexpr const char* StopStillRunning = "the playback is still stopping; not waiting for it any longer";
 
 // Demux and decode pipeline
 inline constexpr const char* CouldNotFindCodecParameters = "%s: could not find codec parameters";  // file
@@ -31,10 +35,16 @@ inline constexpr const char* AudioConvertFailed = "av_audio_convert() failed";
 // No device of the chosen driver could be opened: playback goes on silently.
 inline constexpr const char* AudioFallbackToDummy =
     "no audio device could be opened with driver \"%s\" (%s); using the dummy audio driver";  // driver, SDL error
+// The device of one playback could not be opened: it plays on without sound.
+inline constexpr const char* AudioDeviceUnavailable =
+    "no audio device could be opened with driver \"%s\" (%s); playing without sound";  // driver, SDL error
 
 // Video output and hook
 inline constexpr const char* ToRgbContextFailed = "Cannot initialize the toRGB conversion context";
 inline constexpr const char* FromRgbContextFailed = "Cannot initialize the fromRGB conversion context";
 inline constexpr const char* HookError = "Error occurs OnHook: ";  // + message
+// The video thread stops; with sound the playback goes on without pictures.
+inline constexpr const char* VideoFilterFailed = "video thread: the video filters \"%s\" cannot be set up: %s";  // filters, library error
+inline constexpr const char* VideoOutOfMemory = "video thread: out of memory";
 
 }  // namespace quorvia::msg::player

@@ -2,6 +2,7 @@
 // Types the player shares with its users: play states, drivers, events.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace quorvia {
 
@@ -28,6 +29,9 @@ inline constexpr TAudioVolume kMaxAudioVolume = 128;
 inline constexpr uint8_t kSeekBackward = 1;
 inline constexpr uint8_t kSeekByBytes = 2;
 inline constexpr uint8_t kSeekAny = 4;
+// Show the picture at the target time: decode from the key picture before it
+// without showing the pictures in between.
+inline constexpr uint8_t kSeekExact = 8;
 
 // End actions of a play range.
 inline constexpr int kEndActionStop = 1;
@@ -39,6 +43,9 @@ using TFileOpenEvent = std::function<void(TCustomPlayer* sender, int64_t duratio
                                           int frameHeight, int& screenWidth, int& screenHeight)>;
 using TPositionEvent = std::function<void(TCustomPlayer* sender, int64_t pts)>;
 using TPlayStateEvent = std::function<void(TCustomPlayer* sender, TPlayState state)>;
+// A playback failed after its file had opened (read error, a thread's
+// failure); the playback is stopped after it.
+using TPlayErrorEvent = std::function<void(TCustomPlayer* sender, const std::string& message)>;
 // Runs on the video decoding thread; may paint on the picture.
 using THookEvent = std::function<void(TCustomPlayer* sender, BgrPicture& bitmap, int64_t pts)>;
 

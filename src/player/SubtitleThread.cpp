@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "player/FFPlayer.h"
 #include "player/Playback.h"
+#include "player/ThreadGuard.h"
 
 namespace quorvia::playback {
 
@@ -79,43 +81,46 @@ void BlendRect(AVFrame& dst, const AVSubtitleRect& rect)
 
 void SubtitleThreadRun(TPlaybackState& s)
 {
-    PacketPtr packet(av_packet_alloc());
-    for (;;) {
-        while (s.Paused.load() && !s.SubtitleQueue.Aborted())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (s.SubtitleQueue.Get(packet.get(), true) < 0) break;
-        if (IsFlushPacket(packet.get())) {
-            avcodec_flush_buffers(s.SubtitleDecoder.get());
-            av_packet_unref(packet.get());
-            continue;
-        }
-        {
-            std::unique_lock<std::mutex> lock(s.SubLock);
-            s.SubCond.wait(lock, [&s] {
-                return s.SubCount < TPlaybackState::kSubPictures || s.SubtitleQueue.Aborted();
-            });
-            if (s.SubtitleQueue.Aborted()) break;
-        }
-        TSubPicture& sp = s.SubPictures[s.SubWriteIndex];
-        const double time =
-            packet->pts != AV_NOPTS_VALUE ? packet->pts * av_q2d(s.SubtitleSt->time_base) : 0.0;
-        int got = 0;
-        AVSubtitle sub{};
-        if (avcodec_decode_subtitle2(s.SubtitleDecoder.get(), &sub, &got, packet.get()) >= 0 && got) {
-            if (sub.format == 0) {
-                for (unsigned i = 0; i < sub.num_rects; ++i) PaletteToYuva(sub.rects[i]);
-                std::lock_guard<std::mutex> lock(s.SubLock);
-                sp.Sub = sub;
-                sp.Time = time;
-                sp.Used = true;
-                s.SubWriteIndex = (s.SubWriteIndex + 1) % TPlaybackState::kSubPictures;
-                ++s.SubCount;
-            } else {
-                avsubtitle_free(&sub);  // text subtitles are not drawn
+    Guarded(s, "subtitle thread", [&s] {
+        PacketPtr packet(av_packet_alloc());
+        if (!packet) throw std::bad_alloc();
+        for (;;) {
+            while (s.Paused.load() && !s.SubtitleQueue.Aborted())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (s.SubtitleQueue.Get(packet.get(), true) < 0) break;
+            if (IsFlushPacket(packet.get())) {
+                avcodec_flush_buffers(s.SubtitleDecoder.get());
+                av_packet_unref(packet.get());
+                continue;
             }
+            {
+                std::unique_lock<std::mutex> lock(s.SubLock);
+                s.SubCond.wait(lock, [&s] {
+                    return s.SubCount < TPlaybackState::kSubPictures || s.SubtitleQueue.Aborted();
+                });
+                if (s.SubtitleQueue.Aborted()) break;
+            }
+            TSubPicture& sp = s.SubPictures[s.SubWriteIndex];
+            const double time =
+                packet->pts != AV_NOPTS_VALUE ? packet->pts * av_q2d(s.SubtitleSt->time_base) : 0.0;
+            int got = 0;
+            AVSubtitle sub{};
+            if (avcodec_decode_subtitle2(s.SubtitleDecoder.get(), &sub, &got, packet.get()) >= 0 && got) {
+                if (sub.format == 0) {
+                    for (unsigned i = 0; i < sub.num_rects; ++i) PaletteToYuva(sub.rects[i]);
+                    std::lock_guard<std::mutex> lock(s.SubLock);
+                    sp.Sub = sub;
+                    sp.Time = time;
+                    sp.Used = true;
+                    s.SubWriteIndex = (s.SubWriteIndex + 1) % TPlaybackState::kSubPictures;
+                    ++s.SubCount;
+                } else {
+                    avsubtitle_free(&sub);  // text subtitles are not drawn
+                }
+            }
+            av_packet_unref(packet.get());
         }
-        av_packet_unref(packet.get());
-    }
+    });
     std::lock_guard<std::mutex> lock(s.SubLock);
     ReleaseAll(s);
 }

@@ -7,6 +7,7 @@
 
 #include "player/FFPlayer.h"
 #include "player/Playback.h"
+#include "player/ThreadGuard.h"
 
 namespace quorvia::playback {
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr double kLateDropSeconds = 0.5;
 constexpr double kSkipRaise = 1.05;
+// The sound waits this long for the first picture once it has packets.
+constexpr double kAudioHoldLimit = 1.0;
 
 void UpdateSurfaceSize(TPlaybackState& s, int pictureWidth, int pictureHeight)
 {
@@ -72,6 +75,34 @@ void Redraw(TPlaybackState& s)
     ShowPicture(s, *ref, time);
 }
 
+// Without pictures (the video thread gave up) the display clock follows the
+// sound, so that the position moves on.
+void FollowAudioClock(TPlaybackState& s)
+{
+    if (!s.HasAudio()) return;
+    const double clock = AudioClock(s);
+    s.CurrentPictureTime = clock;
+    s.CurrentPictureDrift = clock - NowSeconds();
+}
+
+// Starts the sound that waits for a first picture when none will come (the
+// video thread gave up) or none came within kAudioHoldLimit of the first
+// sound packet. heldSince: when the sound was first seen waiting with packets.
+void ReleaseStuckAudio(TPlaybackState& s, double& heldSince)
+{
+    if (!s.AudioHeldForVideo.load()) return;
+    if (s.VideoGaveUp.load()) {
+        ReleaseHeldAudio(s);
+        return;
+    }
+    if (s.AudioQueue.Count() == 0) return;
+    const double now = NowSeconds();
+    if (heldSince == 0)
+        heldSince = now;
+    else if (now - heldSince >= kAudioHoldLimit)
+        ReleaseHeldAudio(s);
+}
+
 void RecordSync(TPlaybackState& s, double pictureTime)
 {
     if (!s.HasAudio()) return;
@@ -113,7 +144,10 @@ TDisplayRect PictureRect(float aspectSetting, int surfaceWidth, int surfaceHeigh
 void VideoRefresh(TPlaybackState& s, bool consume)
 {
     bool dropped = false;
-    if (s.HasVideo()) {
+    if (s.HasVideo() && s.VideoGaveUp.load()) {
+        FollowAudioClock(s);
+        if (!consume) Redraw(s);
+    } else if (s.HasVideo()) {
         for (;;) {
             std::unique_lock<std::mutex> lock(s.PictureLock);
             if (s.PictureCount == 0) {
@@ -183,11 +217,17 @@ void VideoRefresh(TPlaybackState& s, bool consume)
 
 void RefreshThreadRun(TPlaybackState& s)
 {
-    while (!s.Abort.load()) {
-        if (!s.RefreshPending.exchange(true)) s.Player->PushPlayEvent({TPlayEventKind::Refresh});
-        const bool audioDisplay = !s.HasVideo() && s.AudioDisplayMode.load() != 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(audioDisplay ? s.Options.AudioDisplayRefreshMs : 5));
-    }
+    Guarded(s, "refresh thread", [&s] {
+        double audioHeldSince = 0;
+        while (!s.Abort.load()) {
+            // Joined before the audio device closes: the sound may be started from here.
+            ReleaseStuckAudio(s, audioHeldSince);
+            if (!s.RefreshPending.exchange(true)) s.Player->PushPlayEvent({TPlayEventKind::Refresh});
+            const bool audioDisplay = !s.HasVideo() && s.AudioDisplayMode.load() != 0;
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(audioDisplay ? s.Options.AudioDisplayRefreshMs : 5));
+        }
+    });
 }
 
 }  // namespace quorvia::playback

@@ -100,6 +100,7 @@ TfrmCrop::TfrmCrop(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     preview_ = new TPreviewTransport(this);
     preview_->Screen()->setObjectName(QStringLiteral("pan1"));
     preview_->Screen()->setFixedSize(33, 41);
+    preview_->OnOpened = [this](int64_t) { Opened(); };
     preview_->PositionText = WholeSeconds;
     preview_->LengthText = LengthSeconds;
     preview_->Painter = [this](BgrPicture& frame) {
@@ -213,8 +214,7 @@ void TfrmCrop::ShowRow()
     cmbZoom_->setCurrentIndex(job.ZoomMode == "full" ? 0 : job.ZoomMode == "lbox" ? 1 : -1);
     painter_.SetFromRecord(job);
     timer_->start();
-    if (!preview_->Open(job.SourceFile)) return;
-    Opened();
+    preview_->Open(job.SourceFile);
 }
 
 void TfrmCrop::Opened()

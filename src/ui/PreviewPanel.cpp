@@ -181,9 +181,7 @@ TPreviewPanel::TPreviewPanel(TSurroundings surroundings, QWidget* parent)
 TPreviewPanel::~TPreviewPanel()
 {
     // The sink outlives the playback; no event may reach a half-destroyed panel.
-    player_->SetOnFileOpen(nullptr);
-    player_->SetOnPosition(nullptr);
-    player_->SetOnState(nullptr);
+    player_->ClearHandlers();
     player_->Stop(true);
     player_.reset();
 }
@@ -229,7 +227,7 @@ void TPreviewPanel::OpenSelected()
     const TlvFilesRecord* record = env_.Jobs->SelectedRecord();
     if (!record) return;
     const std::string source = record->SourceFile;
-    player_->Open(source, screen_, false);
+    player_->BeginOpen(source, screen_, false);
     paused_ = stopped_ = false;
     tbSeek_->setEnabled(true);
     SetButtons(TButtons::Playing);
@@ -309,7 +307,9 @@ void TPreviewPanel::StateChanged(TPlayState state)
 void TPreviewPanel::SeekReleased(int value)
 {
     if (stopped_ || tbSeek_->maximum() <= 0) return;
-    player_->Seek(0, false, static_cast<int64_t>(static_cast<double>(value) / tbSeek_->maximum() * duration_));
+    // The picture at the released position, not the key picture before it.
+    player_->Seek(kSeekExact, false,
+                  static_cast<int64_t>(static_cast<double>(value) / tbSeek_->maximum() * duration_));
 }
 
 void TPreviewPanel::VolumeChanged(int value)

@@ -46,6 +46,11 @@ TPreviewTransport::TPreviewTransport(QWidget* parent)
     });
     player_->SetOnPosition([this](TCustomPlayer*, int64_t pts) { PositionChanged(pts); });
     player_->SetOnState([this](TCustomPlayer*, TPlayState state) { StateChanged(state); });
+    player_->SetOnError([this](TCustomPlayer*, const std::string& message) {
+        play_->setEnabled(false);
+        pause_->setEnabled(false);
+        if (OnFailed) OnFailed(message);
+    });
     player_->SetOnHook([this](TCustomPlayer*, BgrPicture& picture, int64_t) {
         if (Painter && !ended_.load()) Painter(picture);
     });
@@ -67,11 +72,10 @@ TPreviewTransport::TPreviewTransport(QWidget* parent)
 
 TPreviewTransport::~TPreviewTransport()
 {
-    player_->SetOnHook(nullptr);
+    // Nothing of the playback reaches the window once the player is stopped;
+    // events still posted find no handler.
+    player_->ClearHandlers();
     player_->Stop(true);
-    player_->SetOnFileOpen(nullptr);
-    player_->SetOnPosition(nullptr);
-    player_->SetOnState(nullptr);
 }
 
 bool TPreviewTransport::Open(const std::string& fileName)
@@ -79,15 +83,11 @@ bool TPreviewTransport::Open(const std::string& fileName)
     if (!player_->AVLibLoaded() && !player_->LoadAVLib("")) return false;
     ended_ = false;
     paused_ = false;
-    if (!player_->Open(fileName, screen_, false)) {
-        play_->setEnabled(false);
-        pause_->setEnabled(false);
-        return false;
-    }
-    pause_->setEnabled(true);
     play_->setEnabled(false);
-    if (OnOpened) OnOpened(duration_);
-    return true;
+    pause_->setEnabled(false);
+    // The window stays usable while the file opens; FileOpened or the error
+    // event follows.
+    return player_->BeginOpen(fileName, screen_, false);
 }
 
 void TPreviewTransport::Stop(bool wait)
@@ -126,6 +126,9 @@ void TPreviewTransport::FileOpened(int64_t duration, int videoWidth, int videoHe
     slider_->ClearSelection();
     slider_->setEnabled(duration > 0);
     slider_->setValue(0);
+    pause_->setEnabled(true);
+    play_->setEnabled(false);
+    if (OnOpened) OnOpened(duration_);
 }
 
 void TPreviewTransport::PositionChanged(int64_t pts)
@@ -175,7 +178,8 @@ void TPreviewTransport::PauseClick()
 void TPreviewTransport::SeekToSlider()
 {
     const int64_t target = TimeOfSlider(slider_->value());
-    if (target >= 0 && duration_ > 0) player_->Seek(0, false, target);
+    // The picture at the slider's time, not the key picture before it.
+    if (target >= 0 && duration_ > 0) player_->Seek(kSeekExact, false, target);
 }
 
 }  // namespace quorvia::ui

@@ -46,8 +46,12 @@ public:
     std::function<void(int64_t duration)> OnOpened;
     // The preview reached its end and was rewound.
     std::function<void()> OnEnded;
+    // The file could not be opened or played (user-interface thread).
+    std::function<void(const std::string& message)> OnFailed;
 
-    // Loads the media libraries when needed and plays the file, not paused.
+    // Loads the media libraries when needed and starts opening the file, to
+    // play it not paused; false when the opening cannot start. OnOpened or
+    // OnFailed follows.
     bool Open(const std::string& fileName);
     void Stop(bool wait);
     int64_t Duration() const { return duration_; }

@@ -141,9 +141,9 @@ TEST(ComponentStop, StopWithWaitWhileAProgressEventIsInFlightDoesNotDeadlock)
     c.SetOnCustomHook([](TCustomFFmpegVCL&, PHookInfo) { std::this_thread::sleep_for(10ms); });
     AddCheapTask(c, FixturePath(Fixture::Mp4), dir.file("a.mp4"), true);
 
-    std::future<void> started = ui->Post([&] { c.StartTask(1); });
+    std::future<void> started = ui->PostCall([&] { c.StartTask(1); });
     ASSERT_EQ(started.wait_for(20s), std::future_status::ready);
-    std::future<void> stopped = ui->Post([&] {
+    std::future<void> stopped = ui->PostCall([&] {
         // Keep the queue unserved until the worker waits in it.
         ASSERT_TRUE(WaitUntil([&] { return ui->Queued() > 0; }, 20s));
         c.Stop(true);
@@ -171,7 +171,7 @@ TEST(ComponentStop, StopWithWaitFromAProgressHandlerDoesNotWaitForItself)
     c.SetDispatcher(ui);
     c.SetOnProgress([&](TCustomFFmpegVCL& sender, PProgressInfo) { sender.Stop(true); });
     AddCheapTask(c, FixturePath(Fixture::Mp4), dir.file("a.mp4"));
-    ui->Post([&] { c.StartTask(1); }).get();
+    ui->PostCall([&] { c.StartTask(1); }).get();
     if (!c.WaitFinal(30s)) {
         ADD_FAILURE() << "the progress handler's stop waited for its own worker";
         std::_Exit(1);

@@ -120,7 +120,7 @@ public:
     }
 
     // Runs fn on the user-interface thread later (like a click).
-    std::future<void> Post(std::function<void()> fn)
+    std::future<void> PostCall(std::function<void()> fn)
     {
         auto done = std::make_shared<std::promise<void>>();
         std::future<void> result = done->get_future();

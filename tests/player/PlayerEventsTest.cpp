@@ -11,8 +11,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TPlayerEvent Position(int64_t pts) { return {TPlayerEventKind::Position, pts, psPlay}; }
-TPlayerEvent State(TPlayState st) { return {TPlayerEventKind::State, 0, st}; }
+TPlayerEvent Position(int64_t pts)
+{
+    TPlayerEvent e;
+    e.Kind = TPlayerEventKind::Position;
+    e.Position = pts;
+    return e;
+}
+TPlayerEvent State(TPlayState st)
+{
+    TPlayerEvent e;
+    e.Kind = TPlayerEventKind::State;
+    e.State = st;
+    return e;
+}
 
 std::vector<TPlayerEvent> Drain(TEventRing& ring)
 {
@@ -21,7 +33,7 @@ std::vector<TPlayerEvent> Drain(TEventRing& ring)
     return out;
 }
 
-TEST(EventRing, MergesAnEventIntoTheNewestOfTheSameKindOnly)
+TEST(EventRing, MergesAPositionIntoTheNewestPositionOnly)
 {
     TEventRing ring;
     ring.Push(Position(1));
@@ -39,23 +51,25 @@ TEST(EventRing, MergesAnEventIntoTheNewestOfTheSameKindOnly)
     EXPECT_EQ(events[1].Position, 3);
     EXPECT_EQ(events[2].State, psResume);
 
-    // Two state events in a row merge as well: the newer state wins.
+    // Two state events in a row are both kept.
     ring.Push(State(psPlay));
     ring.Push(State(psEnd));
     events = Drain(ring);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].State, psEnd);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].State, psPlay);
+    EXPECT_EQ(events[1].State, psEnd);
 }
 
-TEST(EventRing, AFullRingDropsItsOldestEntry)
+TEST(EventRing, AFullRingDropsItsOldestPosition)
 {
     TEventRing ring;
     for (int i = 0; i < 12; ++i) ring.Push(i % 2 ? Position(i) : State(psPlay));
     EXPECT_EQ(ring.Count(), TEventRing::kSlots);
     const auto events = Drain(ring);
     ASSERT_EQ(events.size(), 10u);
-    EXPECT_EQ(events.front().Kind, TPlayerEventKind::State);  // entries 0 and 1 went
-    EXPECT_EQ(events[1].Position, 3);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const TPlayerEvent& e) { return e.Kind == TPlayerEventKind::State; }),
+              6);
     EXPECT_EQ(events.back().Position, 11);
 }
 
@@ -117,7 +131,7 @@ TEST_F(PlayerTest, StopWhilePausedEndsWithoutHanging)
     player->Pause();
     player->Stop(true);
     EXPECT_FALSE(player->Playing());
-    EXPECT_EQ(States().back(), psStop);
+    EXPECT_TRUE(RunUntil([&] { return !States().empty() && States().back() == psStop; }, 2s));
 }
 
 TEST_F(PlayerTest, HandlersRunOnTheUserInterfaceThreadUnlessToldOtherwise)

@@ -20,8 +20,10 @@ TEST_F(PlayerTest, OpenAndStopFiftyTimes)
         player->Stop(true);
         ASSERT_FALSE(player->Playing()) << i;
     }
-    const auto states = States();
-    EXPECT_EQ(std::count(states.begin(), states.end(), psStop), 50);
+    EXPECT_TRUE(RunUntil([&] {
+        const auto states = States();
+        return std::count(states.begin(), states.end(), psStop) == 50;
+    }, 5s));
 }
 
 TEST_F(PlayerTest, OpeningAnotherFileStopsTheFirst)

@@ -64,6 +64,10 @@ const char* ClipName(PlayerClip clip)
     case PlayerClip::Short: return "player_short.mp4";
     case PlayerClip::Flash: return "player_flash.mkv";
     case PlayerClip::Long: return "player_long.mp4";
+    case PlayerClip::BFramesMp4: return "player_bframes.mp4";
+    case PlayerClip::BFramesMkv: return "player_bframes.mkv";
+    case PlayerClip::BFramesTs: return "player_bframes.ts";
+    case PlayerClip::LongGop: return "player_long_gop.mp4";
     }
     return "";
 }
@@ -93,6 +97,18 @@ std::string ClipArgs(PlayerClip clip, const fs::path& folder)
         return "-f lavfi -i testsrc2=size=160x120:rate=25:duration=12 "
                "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=12 "
                "-c:v mpeg4 -q:v 5 -g 5 -c:a aac -ac 2 -shortest";
+    case PlayerClip::BFramesMp4:
+        return "-f lavfi -i testsrc2=size=320x240:rate=25:duration=3 "
+               "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 "
+               "-c:v libx264 -preset veryfast -bf 3 -g 50 -pix_fmt yuv420p -c:a aac -ac 2 -shortest";
+    case PlayerClip::BFramesMkv:
+    case PlayerClip::BFramesTs:
+        return "-i " + ShellQuote(ClipPath(PlayerClip::BFramesMp4)) + " -map 0 -c copy";
+    case PlayerClip::LongGop:
+        return "-f lavfi -i testsrc2=size=160x120:rate=25:duration=14 "
+               "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=14 "
+               "-c:v libx264 -preset veryfast -g 250 -keyint_min 250 -sc_threshold 0 -force_key_frames 0,10 "
+               "-pix_fmt yuv420p -c:a aac -ac 2 -shortest";
     }
     return {};
 }

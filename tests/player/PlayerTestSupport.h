@@ -80,6 +80,10 @@ enum class PlayerClip {
     Short,         // 0.4 s 160x120 MPEG-4 + AAC
     Flash,         // 5 s black 160x120 25 fps with a white picture and a 1 kHz beep once per second, 32 kHz audio
     Long,          // 12 s 160x120 25 fps MPEG-4 + AAC, a key picture every 5 pictures
+    BFramesMp4,    // 3 s 320x240 25 fps H.264 with B-frames + AAC (75 pictures)
+    BFramesMkv,    // the same streams in Matroska
+    BFramesTs,     // the same streams in MPEG-TS
+    LongGop,       // 14 s 160x120 25 fps H.264 + AAC, key pictures at 0 s and 10 s only
 };
 std::string ClipPath(PlayerClip clip);
 

@@ -10,6 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <fstream>
+
+#include "app/BgrPicture.h"
 
 using namespace quorvia;
 using namespace quorvia::test;
@@ -128,6 +132,90 @@ TEST_F(EditWindowsTest, TrimWindowRulesAndCancel)
     EXPECT_EQ(job.TrimStart, 0);
     EXPECT_EQ(job.TrimDuration, 0);
     EXPECT_EQ(w.Jobs().Text(0, jcTrimmedLength), "3");
+}
+
+// The picture the window shows, grey 32x24 as Picture() gives a file's.
+std::string WindowPicture(ui::TfrmTrim& t, const std::string& folder, int64_t* at)
+{
+    const BgrPicture& frame = t.Preview().Player().CurrentFrame(at);
+    const std::string raw = folder + "/window.bgr";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (int y = 0; y < frame.Height(); ++y)
+            out.write(reinterpret_cast<const char*>(frame.ScanLine(y)), 3 * frame.Width());
+    }
+    std::string bytes;
+    const std::string cmd = "ffmpeg -v error -f rawvideo -pix_fmt bgr24 -s " + std::to_string(frame.Width()) + "x" +
+                            std::to_string(frame.Height()) + " -i " + ShellQuote(raw) +
+                            " -vf scale=32:24 -pix_fmt gray -f rawvideo -";
+    EXPECT_EQ(RunCommand(cmd, &bytes), 0);
+    return bytes;
+}
+
+// A source with one key picture: a start picked between key pictures shows
+// the picture at that time (not the key picture before it), and that picture
+// is the first of the converted output.
+TEST_F(EditWindowsTest, TrimStartBetweenKeyPicturesIsTheFirstPictureOfTheOutput)
+{
+    const std::string src = dir.file("long_gop.mp4");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=50:duration=3 "
+                         "-f lavfi -i sine=duration=3 -c:v libx264 -preset veryfast -g 500 -bf 2 -c:a aac " +
+                         ShellQuote(src)),
+              0);
+    ui::TfrmMain w;
+    AddAndSelect(w, {QString::fromStdString(src)});
+    std::string shown;
+    int64_t shownAt = -1;
+    WithModal<ui::TfrmTrim>(FindAction(&w, "mnuTrim"), [&](ui::TfrmTrim& t) {
+        ASSERT_TRUE(WaitOpened(t));
+        ui::TPreviewTransport& p = t.Preview();
+        QTest::mouseClick(p.PauseButton(), Qt::LeftButton);
+        // One release of the slider, as a user's drag ends.
+        const int64_t target = 1300000;
+        EditWindowsTest::DragTo(p, target);
+        const int64_t expected = p.TimeOfSlider(p.SliderPositionOf(target)) / kFrame * kFrame;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::llabs(p.Player().CurrentPTS() - expected) <= kFrame; }, 5000))
+            << p.Player().CurrentPTS();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            shown = WindowPicture(t, dir.path().string(), &shownAt);
+            return std::llabs(shownAt - p.Player().CurrentPTS()) < kFrame / 2;
+        }, 5000));
+        EXPECT_TRUE(p.TimeLabel()->text().contains(ui::EditTimeText(shownAt))) << p.TimeLabel()->text().toStdString();
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk1"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk"), Qt::LeftButton);
+    });
+    const TlvFilesRecord& job = w.Jobs().Record(0);
+    EXPECT_NEAR(static_cast<double>(job.TrimStart), static_cast<double>(shownAt), kFrame / 2.0);
+    EXPECT_GT(job.TrimStart, 1000000);
+
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ASSERT_TRUE(WaitRunOver(w));
+    ASSERT_EQ(w.Driver()->Outputs().size(), 1u);
+    const std::string first = Picture(w.Driver()->Outputs()[0], 0);
+    const double same = MeanDifference(first, shown);
+    EXPECT_LT(same, 6.0);
+    EXPECT_LT(same, MeanDifference(first, Picture(src, 0)));  // not the key picture
+    EXPECT_LT(same, MeanDifference(first, Picture(src, shownAt / 1e6 + 0.1)));
+}
+
+// After the end the preview rewinds and pauses: the picture and the time are
+// those of the start, so "Set Start Ok" takes the start, not the end.
+TEST_F(EditWindowsTest, TrimStartAfterTheAutomaticRewindIsTheStart)
+{
+    const std::string src = Clip("clip.mp4", 1);
+    ui::TfrmMain w;
+    AddAndSelect(w, {QString::fromStdString(src)});
+    WithModal<ui::TfrmTrim>(FindAction(&w, "mnuTrim"), [&](ui::TfrmTrim& t) {
+        ASSERT_TRUE(WaitOpened(t));
+        ui::TPreviewTransport& p = t.Preview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.Ended(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.Player().CurrentPTS() >= 0 && p.Player().CurrentPTS() < kFrame; }, 5000))
+            << p.Player().CurrentPTS();
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk1"), Qt::LeftButton);
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtStart")->text(), QString("00:00:00.000"));
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk"), Qt::LeftButton);
+    });
+    EXPECT_EQ(w.Jobs().Record(0).TrimStart, 0);
 }
 
 }  // namespace

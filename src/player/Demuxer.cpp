@@ -33,6 +33,13 @@ constexpr int64_t kMaxStartCut = 500000;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// A pause of the reading that a seek request ends at once (seek latency).
+void WaitForSeekOrTimeout(TPlaybackState& s, int ms)
+{
+    std::unique_lock<std::mutex> lock(s.SeekLock);
+    s.SeekWake.wait_for(lock, std::chrono::milliseconds(ms), [&s] { return s.SeekRequested || s.Abort.load(); });
+}
+
 int InterruptRead(void* opaque)
 {
     return static_cast<TPlaybackState*>(opaque)->Abort.load() ? 1 : 0;
@@ -265,7 +272,7 @@ bool ReadLoop(TPlaybackState& s)
             continue;
         }
         if (QueuesHaveEnough(s)) {
-            Sleep(10);
+            WaitForSeekOrTimeout(s, 10);
             continue;
         }
         // The end is known from the reading alone: probing may have buffered
@@ -279,7 +286,7 @@ bool ReadLoop(TPlaybackState& s)
                 if (s.VideoQueue.Count() == 0) s.VideoQueue.PutEmpty(s.VideoStream);
                 s.Player->SetPictureReady();
             }
-            Sleep(10);
+            WaitForSeekOrTimeout(s, 10);
             if (s.AudioQueue.Count() == 0 && s.VideoQueue.Count() == 0 && s.SubtitleQueue.Count() == 0)
                 s.EndReached = true;
             continue;
@@ -393,9 +400,10 @@ void CloseStreams(TPlaybackState& s)
         s.SubtitleChanged = true;
         s.SubCond.notify_all();
     }
-    CloseAudioDevice(s);
+    // The video thread may start the held sound: it goes before the device.
     if (s.VideoThread.joinable()) s.VideoThread.join();
     if (s.SubtitleThread.joinable()) s.SubtitleThread.join();
+    CloseAudioDevice(s);
     if (s.AudioStream >= 0) CloseComponent(s, s.AudioStream);
     if (s.VideoStream >= 0) CloseComponent(s, s.VideoStream);
     if (s.SubtitleStream >= 0) CloseComponent(s, s.SubtitleStream);

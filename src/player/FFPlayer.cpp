@@ -39,6 +39,12 @@ TPlayerStatistics StatisticsOf(const TPlaybackStats& stats)
     return out;
 }
 
+bool SeekPending(TPlaybackState& s)
+{
+    std::lock_guard<std::mutex> lock(s.SeekLock);
+    return s.SeekRequested;
+}
+
 // Stores a seek request unless one is pending; false when dropped.
 bool RequestSeek(TPlaybackState& s, int flags, int64_t target, int64_t relative)
 {
@@ -49,6 +55,7 @@ bool RequestSeek(TPlaybackState& s, int flags, int64_t target, int64_t relative)
     s.SeekRelative = relative;
     s.SeekFlags = flags & 0x0f;
     s.SeekRequested = true;
+    s.SeekWake.notify_all();
     return true;
 }
 
@@ -57,6 +64,10 @@ bool RequestSeek(TPlaybackState& s, int flags, int64_t target, int64_t relative)
 void AbortPlayback(TPlaybackState& s)
 {
     s.Abort = true;
+    {
+        std::lock_guard<std::mutex> lock(s.SeekLock);
+        s.SeekWake.notify_all();
+    }
     std::lock_guard<std::mutex> lock(s.PictureLock);
     s.PictureCond.notify_all();
 }
@@ -383,39 +394,34 @@ void TCustomPlayer::Resume()
     Post({TPlayEventKind::Resume});
 }
 
-void TCustomPlayer::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+void TCustomPlayer::PostSeek(TPlayEvent command, bool wait)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        // Both events are condition-variable waits; a short step rechecks the pair.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (!seekDone_.WaitFor(std::min(left, std::chrono::milliseconds(50)))) continue;
-        pictureReady_.WaitFor(std::min(left, std::chrono::milliseconds(50)));
+    if (!playing_.load()) return;
+    seeking_ = true;
+    seekDone_.Reset();
+    Post(std::move(command));
+    if (!wait || OnPlaybackThread()) return;
+    // Both events are condition-variable waits; a short step rechecks the pair.
+    const auto end = std::chrono::steady_clock::now() + kSeekWait;
+    while (!(IsSet(seekDone_) && IsSet(pictureReady_)) && std::chrono::steady_clock::now() < end) {
+        if (seekDone_.WaitFor(std::chrono::milliseconds(50))) pictureReady_.WaitFor(std::chrono::milliseconds(50));
     }
 }
 
 void TCustomPlayer::Seek(uint8_t flags, bool wait, int64_t position)
 {
-    if (!playing_.load()) return;
-    seeking_ = true;
-    seekDone_.Reset();
     TPlayEvent command{TPlayEventKind::Seek};
     command.Flags = flags;
     command.Position = position;
-    Post(std::move(command));
-    if (wait && !OnPlaybackThread()) WaitFor([this] { return IsSet(seekDone_) && IsSet(pictureReady_); }, kSeekWait);
+    PostSeek(std::move(command), wait);
 }
 
 void TCustomPlayer::SeekRelative(uint8_t flags, bool wait, double offset)
 {
-    if (!playing_.load()) return;
-    seeking_ = true;
-    seekDone_.Reset();
     TPlayEvent command{TPlayEventKind::SeekRelative};
     command.Flags = flags;
     command.Offset = offset;
-    Post(std::move(command));
-    if (wait && !OnPlaybackThread()) WaitFor([this] { return IsSet(seekDone_) && IsSet(pictureReady_); }, kSeekWait);
+    PostSeek(std::move(command), wait);
 }
 
 // --- Events -----------------------------------------------------------------
@@ -567,9 +573,10 @@ void TCustomPlayer::ReportPosition(TPlaybackState& s)
                 const int flags = start != AV_NOPTS_VALUE ? 0 : kSeekAny;
                 const int64_t relative = target <= 0 ? 1 : 0;
                 if (s.StartTime != AV_NOPTS_VALUE) target += s.StartTime;
-                if (RequestSeek(s, flags, target, relative)) {
-                    seeking_ = true;
+                if (!SeekPending(s)) {
                     seekDone_.Reset();
+                    seeking_ = true;
+                    RequestSeek(s, flags, target, relative);
                 }
             } else {
                 PushPlayEvent({TPlayEventKind::Quit});
@@ -634,6 +641,14 @@ void TCustomPlayer::AbandonOpen(const std::string& error)
     screen_ = nullptr;
     seekDone_.Set();
     pictureReady_.Set();
+    if (request) {
+        // Before the error event: its handler sees the player stopped.
+        std::lock_guard<std::mutex> lock(answerLock_);
+        if (request->Id == openIds_) {
+            playing_ = false;
+            paused_ = false;
+        }
+    }
     if (!error.empty()) {
         {
             std::lock_guard<std::mutex> lock(errorLock_);
@@ -644,13 +659,6 @@ void TCustomPlayer::AbandonOpen(const std::string& error)
         event.Kind = TPlayerEventKind::Error;
         event.Message = error;
         QueueEvent(event);
-    }
-    if (request) {
-        std::lock_guard<std::mutex> lock(answerLock_);
-        if (request->Id == openIds_) {
-            playing_ = false;
-            paused_ = false;
-        }
     }
     if (request) AnswerOpen(request->Id, false);
 }
@@ -751,10 +759,10 @@ void TCustomPlayer::ApplySeek(const TPlayEvent& event)
         relative = position <= 0 ? 1 : 0;
         if (s.StartTime != AV_NOPTS_VALUE) position += s.StartTime;
     }
-    if (RequestSeek(s, event.Flags, position, relative)) {
-        seeking_ = true;
-        seekDone_.Reset();
-    }
+    // Reset first: the demux thread may serve the request at once.
+    seekDone_.Reset();
+    seeking_ = true;
+    RequestSeek(s, event.Flags, position, relative);
 }
 
 void TCustomPlayer::ApplySeekRelative(const TPlayEvent& event)
@@ -771,10 +779,9 @@ void TCustomPlayer::ApplySeekRelative(const TPlayEvent& event)
         target = std::llround((playback::MasterClock(s) + event.Offset) * 1000000.0);
         relative = std::llround(event.Offset * 1000000.0);
     }
-    if (RequestSeek(s, event.Flags, target, relative)) {
-        seeking_ = true;
-        seekDone_.Reset();
-    }
+    seekDone_.Reset();
+    seeking_ = true;
+    RequestSeek(s, event.Flags, target, relative);
 }
 
 void TCustomPlayer::HandlePlayEvent(TPlayEvent& event, bool& shutdown)

@@ -206,7 +206,8 @@ private:
     void QueueEvent(TPlayerEvent event);
     void DrainEvents();
     void DeliverEvent(const TPlayerEvent& event);
-    void WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    // Posts a seek; with wait, returns once its picture is ready (bounded).
+    void PostSeek(TPlayEvent command, bool wait);
 
     std::shared_ptr<IDispatcher> dispatcher_;
     mutable std::mutex handlersLock_;

@@ -145,6 +145,7 @@ struct TPlaybackState {
 
     // Seek request: written by the caller, consumed by the demux thread.
     std::mutex SeekLock;
+    std::condition_variable SeekWake;  // the demux thread waits on it between reads
     bool SeekRequested = false;
     int SeekFlags = 0;
     int64_t SeekTarget = 0;

@@ -25,7 +25,9 @@ DecoderContextPtr OpenDecoder(TPlaybackState& s, AVStream* stream)
     ctx->skip_frame = AVDISCARD_DEFAULT;
     ctx->skip_idct = AVDISCARD_DEFAULT;
     ctx->skip_loop_filter = AVDISCARD_DEFAULT;
-    ctx->thread_count = 1;
+    // Two decoding threads for pictures: an exact seek decodes from the key
+    // picture before its target as fast as it can.
+    ctx->thread_count = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? 2 : 1;
     int ret;
     {
         std::lock_guard<std::mutex> lock(CodecLock());
@@ -57,7 +59,11 @@ bool OpenComponent(TPlaybackState& s, int streamIndex)
     if (type == AVMEDIA_TYPE_AUDIO) {
         // At most two channels reach the device; the resampler mixes more down.
         const int channels = std::min(2, std::max(1, decoder->ch_layout.nb_channels));
+        // Held from the start: a device may run its callback as soon as it
+        // is open, before the decoder is in place.
+        s.AudioHeldForVideo = true;
         if (!OpenAudioDevice(s, decoder->sample_rate, channels)) {
+            s.AudioHeldForVideo = false;
             FreeDecoder(decoder);
             return false;
         }
@@ -104,7 +110,7 @@ bool OpenComponent(TPlaybackState& s, int streamIndex)
 
 void ReleaseHeldAudio(TPlaybackState& s)
 {
-    if (s.AudioHeldForVideo.exchange(false)) SDL_PauseAudioDevice(s.AudioDevice, 0);
+    if (s.AudioHeldForVideo.exchange(false) && s.AudioDevice != 0) SDL_PauseAudioDevice(s.AudioDevice, 0);
 }
 
 void CloseComponent(TPlaybackState& s, int streamIndex)

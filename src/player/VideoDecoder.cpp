@@ -390,7 +390,7 @@ void RunVideoThread(TPlaybackState& s)
 {
     TVideoWork w(s);
     if (!w.Packet || !w.Decoded || !w.Filtered || !w.Passed) {
-        GiveUp(w, msg::player::VideoOutOfMemory);
+        s.Player->PlaybackFailed(msg::player::VideoOutOfMemory);
         return;
     }
     const AVRational rate = av_guess_frame_rate(s.Format.get(), s.VideoSt, nullptr);
@@ -420,6 +420,13 @@ void RunVideoThread(TPlaybackState& s)
             avcodec_flush_buffers(dec);
             w.Drained = false;
         }
+        // On the way to an exact target the pictures no other picture needs
+        // (non-reference ones) are not decoded at all: the hunt is faster.
+        dec->skip_frame = w.Target != AV_NOPTS_VALUE && !endMarker && packet->pts != AV_NOPTS_VALUE &&
+                                  av_rescale_q(packet->pts, s.VideoSt->time_base, AV_TIME_BASE_Q) <
+                                      w.Target - 2 * w.HalfFrame
+                              ? AVDISCARD_NONREF
+                              : AVDISCARD_DEFAULT;
         avcodec_send_packet(dec, endMarker ? nullptr : packet);  // undecodable data is passed over
         av_packet_unref(packet);
         if (endMarker) w.Drained = true;

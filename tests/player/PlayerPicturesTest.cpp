@@ -22,6 +22,23 @@ constexpr int64_t kHalfFrame = 20000;  // us at 25 fps
 
 class PlayerPictures : public PlayerTest {
 protected:
+    // Handlers write here until the fixture's TearDown stops the player.
+    std::mutex hookLock;
+    std::vector<int64_t> hooked;  // pts of the hooked pictures
+    std::atomic<int> errors{0};
+    std::atomic<bool> ended{false};
+    std::atomic<size_t> endMark{0};  // pictures shown when the end was reached
+
+    void TearDown() override
+    {
+        if (player) player->Stop(true);
+        PlayerTest::TearDown();
+    }
+    size_t HookedCount()
+    {
+        std::lock_guard<std::mutex> lock(hookLock);
+        return hooked.size();
+    }
     std::vector<TShown> ShownSince(size_t from) const
     {
         auto all = sink.Shown();
@@ -84,6 +101,7 @@ struct EndSeekCase {
     uint8_t flags;
     int64_t target;     // us
     int64_t tolerance;  // us
+    bool pauseFirst;    // pause, then seek (otherwise seek, then pause)
 };
 void PrintTo(const EndSeekCase& c, std::ostream* os) { *os << c.name; }
 
@@ -92,25 +110,25 @@ class PlayerSeekAtEnd : public PlayerPictures, public ::testing::WithParamInterf
 TEST_P(PlayerSeekAtEnd, ShowsThePictureAtTheTargetAndReportsIt)
 {
     const EndSeekCase& c = GetParam();
-    std::atomic<bool> ended{false};
-    std::atomic<size_t> mark{0};
-    player->SetOnState([&](TCustomPlayer* sender, TPlayState state) {
+    player->SetOnState([this, c](TCustomPlayer* sender, TPlayState state) {
         if (state != psEnd || ended.exchange(true)) return;
-        mark = sink.Count();
+        endMark = sink.Count();
+        if (c.pauseFirst) sender->Pause();
         sender->Seek(c.flags, false, c.target);
-        sender->Pause();
+        if (!c.pauseFirst) sender->Pause();
     });
     ASSERT_TRUE(player->Open(ClipPath(PlayerClip::Short), &sink, false));
     ASSERT_TRUE(RunUntil([&] { return ended.load(); }, 10s));
-    EXPECT_TRUE(RunUntil([&] { return ShowsAndReports(mark, c.target, c.tolerance); }, 5s))
+    EXPECT_TRUE(RunUntil([&] { return ShowsAndReports(endMark, c.target, c.tolerance); }, 5s))
         << "last shown " << (sink.Count() ? sink.Shown().back().Pts : -1) << " us, position "
         << player->CurrentPTS() << " us";
     EXPECT_TRUE(player->Paused());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeks, PlayerSeekAtEnd,
-                         ::testing::Values(EndSeekCase{"RewindToStart", kSeekAny, 0, 50000},
-                                           EndSeekCase{"ExactToMiddle", kSeekExact, 200000, kHalfFrame}),
+                         ::testing::Values(EndSeekCase{"RewindToStart", kSeekAny, 0, 50000, false},
+                                           EndSeekCase{"ExactToMiddle", kSeekExact, 200000, kHalfFrame, false},
+                                           EndSeekCase{"PausedExactToMiddle", kSeekExact, 200000, kHalfFrame, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Exact seeks while paused ---------------------------------------------
@@ -129,20 +147,14 @@ class PlayerExactSeek : public PlayerPictures, public ::testing::WithParamInterf
 TEST_P(PlayerExactSeek, ShowsThePictureAtTheTargetWhilePaused)
 {
     const ExactCase& c = GetParam();
-    std::mutex hookLock;
-    std::vector<int64_t> hooked;
     player->SetHook(true);
-    player->SetOnHook([&](TCustomPlayer*, BgrPicture&, int64_t pts) {
+    player->SetOnHook([this](TCustomPlayer*, BgrPicture&, int64_t pts) {
         std::lock_guard<std::mutex> lock(hookLock);
         hooked.push_back(pts);
     });
     OpenPaused(PlayerClip::LongGop);
     const size_t mark = sink.Count();
-    size_t hookMark;
-    {
-        std::lock_guard<std::mutex> lock(hookLock);
-        hookMark = hooked.size();
-    }
+    const size_t hookMark = HookedCount();
     player->Seek(c.flags, false, c.target);
     EXPECT_TRUE(RunUntil([&] { return ShowsAndReports(mark, c.expected, kHalfFrame); }, 10s))
         << "last shown " << sink.Shown().back().Pts << " us, position " << player->CurrentPTS() << " us";
@@ -160,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExactCase{"Exact3s", kSeekExact, 3000000, 3000000, 0},
                       ExactCase{"Exact7_52s", kSeekExact, 7520000, 7520000, 0},
                       ExactCase{"Exact11s", kSeekExact, 11000000, 11000000, 10000000},
+                      // Past the last picture (13.96 s): the last picture stands for it.
+                      ExactCase{"ExactToTheEnd", kSeekExact, 14000000, 13960000, 10000000},
                       // A plain seek lands on the key picture before the target.
                       ExactCase{"Plain11sLandsOnKeyAt10s", 0, 11000000, 10000000, 10000000}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -197,8 +211,7 @@ TEST_P(PlayerFilterFailure, SoundPlaysOnOrThePlaybackFails)
 {
     const FilterFailureCase& c = GetParam();
     LogCapture log(player.get());
-    std::atomic<int> errors{0};
-    player->SetOnError([&](TCustomPlayer*, const std::string&) { ++errors; });
+    player->SetOnError([this](TCustomPlayer*, const std::string&) { ++errors; });
     player->PlayOptions().VideoFilters = "nosuchfilter";
     ASSERT_TRUE(player->Open(ClipPath(c.clip), &sink, false));
     if (c.sound) {

@@ -9,6 +9,7 @@
 #include "ui/QtDispatcher.h"
 
 #include <QRegularExpression>
+#include <atomic>
 #include <QTest>
 #include <cstdint>
 
@@ -57,7 +58,7 @@ protected:
 
     std::string source;
     TFFmpegVCL c;
-    bool ended = false;
+    std::atomic<bool> ended{false};  // the final event may come on an engine thread
 };
 
 TEST(PreviewCaption, TimeStampOrNotAvailable)

@@ -559,9 +559,12 @@ void TCustomPlayer::ReportPosition(TPlaybackState& s)
         QueueEvent(event);
     }
 
-    if (!s.LiveCapture && !s.EndReported.load() && s.EndReached.load()) {
-        RaiseState(psEnd);
-        if (s.HasVideo()) s.EndReported = true;
+    if (!s.LiveCapture && s.EndReached.load()) {
+        // The refresh and the video thread both report: the end is raised once.
+        if (!s.HasVideo())
+            RaiseState(psEnd);
+        else if (!s.EndReported.exchange(true))
+            RaiseState(psEnd);
     }
 
     if (s.Options.RangeLength != AV_NOPTS_VALUE) {

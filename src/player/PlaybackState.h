@@ -1,11 +1,15 @@
 #pragma once
 // One playback: the state shared by the threads that play one open file.
 //
-//   caller (UI) thread  Open/Stop/Pause/Resume/Seek on TCustomPlayer
-//   play thread         the player's event loop: refresh (timing, display
-//                       through the frame sink), resize/expose, quit; tears
-//                       the playback down (PlayThread.cpp)
-//   event thread        delivers position and state events (EventDelivery.cpp)
+//   caller (UI) thread  Open/Stop/Pause/Resume/Seek on TCustomPlayer: posts
+//                       commands, never waits for a playback thread but in
+//                       Open (the outcome) and the bounded Stop with wait
+//   play thread         one per player, owns the playback: applies the
+//                       commands in order, starts and tears down playbacks,
+//                       runs the refresh (timing, display through the frame
+//                       sink) and resize/expose (FFPlayer.cpp)
+//   event thread        one per player, delivers the events when they are not
+//                       posted to the user-interface thread (EventWorker.cpp)
 //   demux thread        opens the file and streams, reads packets into the
 //                       three packet queues, seeks (Demuxer.cpp)
 //   video thread        decodes video, filters to planar 4:2:0, runs the
@@ -17,9 +21,9 @@
 //   SDL audio thread    the audio callback: decodes, converts, mixes, keeps
 //                       the audio clock (AudioOutput.cpp)
 //
-// The state is created by the player at Open and destroyed by the play
-// thread's teardown (or by Open itself when the file fails to open), after
-// every thread above but the play and event threads has been joined.
+// The state is created by the play thread when it opens a file and freed
+// once every playback thread above has been joined by its teardown (getters
+// on other threads may hold it a little longer).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

@@ -25,9 +25,9 @@ DecoderContextPtr OpenDecoder(TPlaybackState& s, AVStream* stream)
     ctx->skip_frame = AVDISCARD_DEFAULT;
     ctx->skip_idct = AVDISCARD_DEFAULT;
     ctx->skip_loop_filter = AVDISCARD_DEFAULT;
-    // Two decoding threads for pictures: an exact seek decodes from the key
-    // picture before its target as fast as it can.
-    ctx->thread_count = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? 2 : 1;
+    // One thread: a second one (frame threads) delays the first picture of a
+    // seek and gained nothing for exact seeks on two cores.
+    ctx->thread_count = 1;
     int ret;
     {
         std::lock_guard<std::mutex> lock(CodecLock());

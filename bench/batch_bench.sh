@@ -4,15 +4,14 @@
 #   (e1) the same with colour pass, exposure, text and picture watermark
 #   (f0, f1) the ffmpeg tool doing the nearest equivalent (eq, drawtext, overlay filters)
 #   (p1, p2) quorvia-batch over 6 short files with --parallel 1 and --parallel 2
+#   (q1, q2) the same with the effects of e1
 # Prints wall time, CPU time and peak RSS of each and the ratios.
-# Usage: bench/batch_bench.sh [build-dir]   (the build must contain bin/quorvia-batch)
+# Usage: bench/batch_bench.sh [build-dir | path of a quorvia-batch]
 set -euo pipefail
-build=${1:-build}
-batch="$build/bin/quorvia-batch"
-[ -x "$batch" ] || { echo "no $batch: build first" >&2; exit 1; }
+. "$(dirname "$0")/common.sh"
+batch=$(batch_program "${1:-build}")
 work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/common.sh"
 export HOME="$work"  # the default output folder stays in the work folder
 
 src="$work/source-1080p.mp4"
@@ -45,15 +44,19 @@ R[f1]=$(measure ffmpeg -nostdin -y -v error -i "$src" -i "$work/mark.bmp" -filte
   "${enc[@]}" "$work/f1.mp4")
 R[p1]=$(measure "$batch" --profile 1 --out "$work/p1" --parallel 1 "$work"/short?.mp4)
 R[p2]=$(measure "$batch" --profile 1 --out "$work/p2" --parallel 2 "$work"/short?.mp4)
+R[q1]=$(measure "$batch" --profile 1 --out "$work/q1" --parallel 1 "${effects[@]}" "$work"/short?.mp4)
+R[q2]=$(measure "$batch" --profile 1 --out "$work/q2" --parallel 2 "${effects[@]}" "$work"/short?.mp4)
 
 printf "%-4s %8s %8s %10s\n" run wall cpu rssKB
-for r in e0 e1 f0 f1 p1 p2; do
+for r in e0 e1 f0 f1 p1 p2 q1 q2; do
   read -r w c m <<<"${R[$r]}"
   printf "%-4s %8s %8s %10s\n" "$r" "$w" "$c" "$m"
 done
 read -r e0 _ _ <<<"${R[e0]}"; read -r e1 _ _ <<<"${R[e1]}"
 read -r f0 _ _ <<<"${R[f0]}"; read -r f1 _ _ <<<"${R[f1]}"
 read -r p1 _ _ <<<"${R[p1]}"; read -r p2 _ _ <<<"${R[p2]}"
+read -r q1 _ _ <<<"${R[q1]}"; read -r q2 _ _ <<<"${R[q2]}"
 echo "effects overhead e1/e0 wall: $(ratio "$e1" "$e0")"
 echo "against ffmpeg: e0/f0 $(ratio "$e0" "$f0"), e1/f1 $(ratio "$e1" "$f1")"
 echo "parallel throughput p1/p2 wall: $(ratio "$p1" "$p2")"
+echo "parallel throughput with effects q1/q2 wall: $(ratio "$q1" "$q2")"

@@ -7,6 +7,14 @@ measure() {
   awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$out"
 }
 
+# The quorvia-batch to measure, given a build folder or the program's path.
+batch_program() {
+  local batch=$1
+  [ -d "$1" ] && batch="$1/bin/quorvia-batch"
+  [ -x "$batch" ] || { echo "no $batch: build first" >&2; return 1; }
+  echo "$batch"
+}
+
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN { if (y > 0) printf "%.2f", x / y; else printf "n/a" }'; }
 
 # The 1080p 25 fps H.264 + AAC stereo source of the given length in seconds.

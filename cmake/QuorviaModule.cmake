@@ -3,6 +3,7 @@
 function(quorvia_module name dir)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   add_library(${name} STATIC ${_src})
+  quorvia_unity_alone(${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
@@ -14,6 +15,7 @@ function(quorvia_test_folder name dir label)
     return()
   endif()
   add_executable(${name} ${_src})
+  quorvia_unity_alone(${_src})
   target_link_libraries(${name} PRIVATE quorvia_testsupport GTest::gtest GTest::gtest_main ${ARGN})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

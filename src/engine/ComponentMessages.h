@@ -21,5 +21,7 @@ inline constexpr const char* PriorityRefused =
 inline constexpr const char* TerminateHandlerError = "Error occurs OnTerminate: ";  // + reason
 inline constexpr const char* CustomHookError = "Error occurs OnCustomHook: ";    // + reason
 inline constexpr const char* UnknownException = "Unknown exception";
+inline constexpr const char* NoEventThread = "no thread to deliver the event";
+inline constexpr const char* CannotResetFromOwnThread = "A task cannot be reset from its own thread.";
 
 }  // namespace quorvia::msg

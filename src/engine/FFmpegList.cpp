@@ -108,7 +108,10 @@ void TFFmpegList::ResumeAll()
 
 void TFFmpegList::StopAll(bool wait)
 {
-    for (auto& t : Items) t->StopOrTerminate(wait);
+    // Every task hears the stop before any is waited for: they drain together.
+    for (auto& t : Items) t->StopOrTerminate(false);
+    if (!wait) return;
+    for (auto& t : Items) t->StopOrTerminate(true);
 }
 
 void TFFmpegList::SetPreviewAll(bool on)

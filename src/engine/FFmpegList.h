@@ -69,7 +69,8 @@ public:
 
     void PauseAll();
     void ResumeAll();
-    // StopOrTerminate on every task, in list order.
+    // StopOrTerminate on every task, in list order: first every request,
+    // then, with wait, the wait for each.
     void StopAll(bool wait);
     void SetPreviewAll(bool on);
     void SetPreviewBitmapAll(bool on);

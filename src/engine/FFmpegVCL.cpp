@@ -3,8 +3,6 @@
 
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,8 +23,6 @@ namespace {
 // A progress or preview handler runs on this thread: a stop with wait from
 // inside it would wait for the worker that waits for the handler.
 thread_local int tlHandlerDepth = 0;
-// The component whose terminate event this delivery thread delivers.
-thread_local const TCustomFFmpegVCL* tlDelivering = nullptr;
 // The component whose StartTask runs its tasks on this thread.
 thread_local const TCustomFFmpegVCL* tlSyncRun = nullptr;
 
@@ -54,15 +50,10 @@ TCustomFFmpegVCL::~TCustomFFmpegVCL()
     }
     // Freeing a task stops it and waits for its threads.
     tasks.clear();
-    WaitForDeliveries();
+    Events.Close();
 }
 
-void TCustomFFmpegVCL::WaitForDeliveries()
-{
-    std::unique_lock<std::mutex> lock(DeliveryLock);
-    const int own = tlDelivering == this ? 1 : 0;
-    DeliveryDone.wait(lock, [&] { return Deliveries <= own; });
-}
+void TCustomFFmpegVCL::WaitForDeliveries() { Events.WaitIdle(); }
 
 bool TCustomFFmpegVCL::LoadLibraries(const std::string&)
 {
@@ -205,7 +196,7 @@ void TCustomFFmpegVCL::StartTask(int count)
         AllTerminated_ = false;
         ThreadedMode = threaded;
         Working_ = true;
-        PausedRun = false;
+        // PausedRun stays: a pause between runs holds this one.
         ++StartDepth;
         for (int i = 0; i < Tasks->Count(); ++i) Tasks->Item(i).Control().TaskIndex = i;
         // Nothing to run: the run is over at once.
@@ -228,7 +219,7 @@ void TCustomFFmpegVCL::StartTask(int count)
                 std::lock_guard<std::mutex> lock(c.TerminateLock);
                 final = --c.StartDepth == 0 && std::exchange(c.FinalPending, false);
             }
-            if (final) c.DeliverFinal(threaded);
+            if (final) c.RaiseFinalAtStartEnd(threaded);
             tlSyncRun = outer;
         }
     } scope{*this, threaded, tlSyncRun};
@@ -261,7 +252,7 @@ void TCustomFFmpegVCL::StartTaskNow(TFFmpeg& task, bool threaded) { task.Start(t
 void TCustomFFmpegVCL::Pause()
 {
     std::lock_guard<std::mutex> lock(TerminateLock);
-    if (Working_ && !AllTerminated_) PausedRun = true;
+    PausedRun = true;
     Tasks->PauseAll();
 }
 
@@ -447,11 +438,9 @@ void TCustomFFmpegVCL::DoProgress(TCustomFFmpeg& task, const TProgressInfo& info
         handler = OnProgress;
     }
     if (!handler) return;
-    const int index = IndexOfTask(task);
-    std::lock_guard<std::mutex> lock(ProgressLock);
-    ProgressInfo = info;
-    ProgressInfo.TaskIndex = index;
-    RunHandler([&] { handler(*this, &ProgressInfo); });
+    TProgressInfo record = info;
+    record.TaskIndex = IndexOfTask(task);
+    RunHandler([&] { handler(*this, &record); });
 }
 
 void TCustomFFmpegVCL::DoPreviewBitmap(TCustomFFmpeg& task, const TPreviewInfo& info)
@@ -462,11 +451,9 @@ void TCustomFFmpegVCL::DoPreviewBitmap(TCustomFFmpeg& task, const TPreviewInfo& 
         handler = OnPreviewBitmap;
     }
     if (!handler) return;
-    const int index = IndexOfTask(task);
-    std::lock_guard<std::mutex> lock(PreviewLock);
-    PreviewInfo = info;
-    PreviewInfo.TaskIndex = index;
-    RunHandler([&] { handler(*this, PreviewInfo); });
+    TPreviewInfo record = info;
+    record.TaskIndex = IndexOfTask(task);
+    RunHandler([&] { handler(*this, record); });
 }
 
 void TCustomFFmpegVCL::DoCustomHook(TCustomFFmpeg& task, THookInfo& info)
@@ -477,16 +464,14 @@ void TCustomFFmpegVCL::DoCustomHook(TCustomFFmpeg& task, THookInfo& info)
         handler = OnCustomHook;
     }
     if (!handler || !info.Bitmap) return;
-    const int index = IndexOfTask(task);
-    std::lock_guard<std::mutex> lock(HookLock);
-    HookInfo = info;
-    HookInfo.TaskIndex = index;
+    THookInfo record = info;
+    record.TaskIndex = IndexOfTask(task);
     {
         std::lock_guard<BgrPicture> canvas(*info.Bitmap);
-        handler(*this, &HookInfo);
+        handler(*this, &record);
     }
-    info.Update = HookInfo.Update;
-    info.StopHook = HookInfo.StopHook;
+    info.Update = record.Update;
+    info.StopHook = record.StopHook;
 }
 
 void TCustomFFmpegVCL::DoTerminate(TCustomFFmpeg& task)
@@ -496,22 +481,29 @@ void TCustomFFmpegVCL::DoTerminate(TCustomFFmpeg& task)
         std::lock_guard<std::mutex> lock(HandlerLock);
         handler = OnTerminate;
     }
+    // A run on the caller's thread delivers there. Ends announced by other
+    // threads (tasks stopped before their start) go to the event thread even
+    // then: a handler may free the tasks, the announcing one included.
+    const bool here = tlSyncRun == this;
     std::optional<TTerminateInfo> own;
-    bool final = false;
-    bool threaded;
     TFFmpegList::TTaskPtr next;
     {
         std::lock_guard<std::mutex> lock(TerminateLock);
-        threaded = ThreadedMode;
+        const bool threaded = ThreadedMode;
         if (handler && !Destroying) {
             const TRunControl& c = task.Control();
-            TerminateInfo.TaskIndex = Tasks->IndexOf(task);
-            TerminateInfo.Finished = c.Finished;
-            TerminateInfo.Exception = c.ErrorOccurred;
-            TerminateInfo.ExceptionMsg = c.ExceptionMsg;
-            own = TerminateInfo;
+            TTerminateInfo record;
+            record.TaskIndex = Tasks->IndexOf(task);
+            record.Finished = c.Finished;
+            record.Exception = c.ErrorOccurred;
+            record.ExceptionMsg = c.ExceptionMsg;
+            // Queued under the lock: the final event, which the last task's
+            // end makes due, is queued after every own event.
+            if (here) own = std::move(record);
+            else PostTerminate(handler, record);
         }
         ++FinishedCount;
+        bool final = false;
         if (RemainingToStart < 1 && FinishedCount >= Tasks->Count()) {
             if (Working_ && !AllTerminated_) {
                 AllTerminated_ = true;
@@ -520,19 +512,19 @@ void TCustomFFmpegVCL::DoTerminate(TCustomFFmpeg& task)
         } else if (RemainingToStart >= 1 && threaded) {
             next = TakeNextTask();
         }
-        if (final && StartDepth > 0) {
-            FinalPending = true;
-            final = false;
+        if (final) {
+            // StartTask still on the stack raises it at its end.
+            if (StartDepth > 0) FinalPending = true;
+            else if (handler && !Destroying) PostTerminate(handler, FinalRecord());
         }
     }
-    if (own) DeliverTerminate(handler, *own, threaded);
-    if (final) DeliverFinal(threaded);
+    if (own) DeliverTerminate(handler, *own);
     // Outside the lock: a task that cannot start announces its end from
     // inside Start, which comes back here.
     if (next) StartTaskNow(*next, true);
 }
 
-void TCustomFFmpegVCL::DeliverFinal(bool threaded)
+void TCustomFFmpegVCL::RaiseFinalAtStartEnd(bool threaded)
 {
     TTerminateEvent handler;
     {
@@ -542,49 +534,30 @@ void TCustomFFmpegVCL::DeliverFinal(bool threaded)
     {
         std::lock_guard<std::mutex> lock(TerminateLock);
         if (!handler || Destroying) return;
+        // Behind the own events still waiting on the event thread.
+        if (threaded || tlSyncRun != this || !Events.Idle()) {
+            PostTerminate(handler, FinalRecord());
+            return;
+        }
     }
-    DeliverTerminate(handler, FinalRecord(), threaded);
+    DeliverTerminate(handler, FinalRecord());
 }
 
-void TCustomFFmpegVCL::DeliverTerminate(const TTerminateEvent& handler, const TTerminateInfo& info, bool threaded)
+void TCustomFFmpegVCL::PostTerminate(const TTerminateEvent& handler, const TTerminateInfo& info)
 {
-    const auto deliver = [this](const TTerminateEvent& h, const TTerminateInfo& record) {
-        try {
-            h(*this, record);
-        } catch (const std::exception& e) {
-            FFLogger().Log(this, llError, std::string(msg::TerminateHandlerError) + e.what());
-        } catch (...) {
-            FFLogger().Log(this, llError, std::string(msg::TerminateHandlerError) + msg::UnknownException);
-        }
-    };
-    // A run on the caller's thread delivers there. Ends announced by other
-    // threads (tasks stopped before their start) go to a delivery thread even
-    // then: a handler may free the tasks, the announcing one included.
-    if (!threaded && tlSyncRun == this) {
-        deliver(handler, info);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(DeliveryLock);
-        ++Deliveries;
-    }
-    const auto done = [this] {
-        std::lock_guard<std::mutex> lock(DeliveryLock);
-        --Deliveries;
-        DeliveryDone.notify_all();
-    };
+    // Without an event thread (the system refused one) the event is lost; say so.
+    if (!Events.Post([this, handler, info] { DeliverTerminate(handler, info); }))
+        FFLogger().Log(this, llError, std::string(msg::TerminateHandlerError) + msg::NoEventThread);
+}
+
+void TCustomFFmpegVCL::DeliverTerminate(const TTerminateEvent& handler, const TTerminateInfo& info)
+{
     try {
-        // The thread gets its own copies and frees itself; the component
-        // waits for it only when it is destroyed.
-        std::thread([this, deliver, handler, info, done] {
-            tlDelivering = this;
-            deliver(handler, info);
-            tlDelivering = nullptr;
-            done();
-        }).detach();
-    } catch (const std::system_error&) {
-        done();
-        deliver(handler, info);
+        handler(*this, info);
+    } catch (const std::exception& e) {
+        FFLogger().Log(this, llError, std::string(msg::TerminateHandlerError) + e.what());
+    } catch (...) {
+        FFLogger().Log(this, llError, std::string(msg::TerminateHandlerError) + msg::UnknownException);
     }
 }
 

@@ -14,32 +14,37 @@
 //   OnProgress, OnPreviewBitmap  on the user-interface thread through the
 //                                dispatcher while the worker waits (when
 //                                TriggerEventInMainThread and the caller is
-//                                not that thread; else on the caller), one at
-//                                a time per kind (the kind's lock);
+//                                not that thread; else on the worker), each
+//                                with its own copy of the record; no lock of
+//                                the component is held meanwhile, so with
+//                                TriggerEventInMainThread off the handlers of
+//                                two tasks may run at once;
 //   OnCustomHook                 always on the hook thread of the task that
 //                                made the frame (beside its worker, one
-//                                frame at a time, in order), under the hook
-//                                lock, the bitmap locked;
-//   OnTerminate                  threaded run: each delivery on its own
-//                                short-lived thread with its own copy of the
-//                                record, unordered; run on the caller's
-//                                thread: directly on it, the final event
-//                                when StartTask is about to return (ends that
-//                                a stop announces from other threads still
-//                                go to delivery threads). A handler of the
-//                                final event may call ClearTasks.
+//                                frame at a time, in order), with its own
+//                                copy of the record, the bitmap locked; the
+//                                hooks of two tasks run at once;
+//   OnTerminate                  threaded run: on the component's event
+//                                thread, one at a time, in order: a task's
+//                                own event always before the final event;
+//                                run on the caller's thread: directly on it,
+//                                the final event when StartTask is about to
+//                                return (after the events of tasks a stop
+//                                announced from other threads, which go to
+//                                the event thread). A handler of the final
+//                                event may call ClearTasks.
 //
-// Locks: one per event kind (hook, preview, progress) and the terminate lock,
-// which also guards the run counters, the task list and LastErrMsg; it is
-// never held while a handler runs or while a task is waited for.
+// Locks: the terminate lock guards the run counters, the task list and
+// LastErrMsg; the handler lock the handlers and the dispatcher. Neither is
+// held while a handler runs or while a task is waited for.
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/ComponentEvents.h"
 #include "engine/OptionRecords.h"
 #include "engine/TaskEvents.h"
 #include "probe/AVProbe.h"
@@ -62,8 +67,10 @@ using TTerminateEvent = std::function<void(TCustomFFmpegVCL& sender, const TTerm
 class TCustomFFmpegVCL {
 public:
     TCustomFFmpegVCL();
-    // Stops every task and waits for it, then for the terminate deliveries
-    // still running; no event is raised any more once destruction began.
+    // Stops every task and waits for it, then for the terminate delivery
+    // still running (the events not delivered yet are dropped): no event is
+    // raised any more once destruction began. Must not run inside a handler
+    // of this component.
     virtual ~TCustomFFmpegVCL();
     TCustomFFmpegVCL(const TCustomFFmpegVCL&) = delete;
     TCustomFFmpegVCL& operator=(const TCustomFFmpegVCL&) = delete;
@@ -86,14 +93,16 @@ public:
     void ClearTasks();
 
     // Pause: every worker stops at its next safe point; tasks the run starts
-    // while paused start held. Resume lets them go on.
+    // while paused start held, also those of the next run when Pause comes
+    // between runs (until Resume, Stop or ClearTasks). Resume lets them go on.
     void Pause();
     void Resume();
-    // Ends the run: no further task starts; running tasks get a stop request
-    // (a paused one is let go to see it), tasks of the run that never started
-    // are announced ended. With wait, returns once they all have ended (the
-    // dispatcher's queued calls keep running meanwhile on the user-interface
-    // thread). Outside a run, running tasks are only stopped.
+    // Ends the run: no further task starts; every running task gets its stop
+    // request at once (a paused one is let go to see it), so they drain
+    // together; tasks of the run that never started are announced ended. With
+    // wait, returns once they all have ended (the dispatcher's queued calls
+    // keep running meanwhile on the user-interface thread). Outside a run,
+    // running tasks are only stopped.
     void Stop(bool wait);
 
     int TasksCount() const;
@@ -102,9 +111,9 @@ public:
     TAVProbe& AVProbe() { return Probe; }
     std::string LastErrMsg() const;
 
-    // Waits until no terminate event is being delivered on a thread of its
-    // own (a delivery calling this does not wait for itself). For owners
-    // that tear down what their handlers use.
+    // Waits until the event thread has delivered every terminate event
+    // posted so far (a delivery calling this does not wait for itself). For
+    // owners that tear down what their handlers use.
     void WaitForDeliveries();
 
     // Run state (see the header comment).
@@ -153,14 +162,16 @@ private:
     // the gate of a paused run set), or nullptr when none is left to start.
     std::shared_ptr<TFFmpeg> TakeNextTask();
     void StartTaskNow(TFFmpeg& task, bool threaded);
-    void DeliverTerminate(const TTerminateEvent& handler, const TTerminateInfo& info, bool threaded);
-    void DeliverFinal(bool threaded);
+    // Runs the terminate handler with the record, logging what it throws.
+    void DeliverTerminate(const TTerminateEvent& handler, const TTerminateInfo& info);
+    // Under TerminateLock: queues a delivery on the event thread.
+    void PostTerminate(const TTerminateEvent& handler, const TTerminateInfo& info);
+    // The final event at the end of StartTask: on the caller's thread in a
+    // run there, unless earlier events still wait on the event thread.
+    void RaiseFinalAtStartEnd(bool threaded);
     // A task's preview window, remembered so that switching Preview off closes it.
     std::shared_ptr<TPreviewer> MakePreviewer();
 
-    mutable std::mutex HookLock;
-    mutable std::mutex PreviewLock;
-    mutable std::mutex ProgressLock;
     mutable std::mutex TerminateLock;
     std::mutex PreviewersLock;
     std::vector<std::weak_ptr<TPreviewer>> Previewers;  // under PreviewersLock
@@ -196,17 +207,8 @@ private:
     TTerminateEvent OnTerminate;
     std::shared_ptr<IDispatcher> Dispatcher;
 
-    // One record of each kind, reused (under its event's lock; TerminateInfo
-    // under TerminateLock, each delivery gets a copy).
-    THookInfo HookInfo;
-    TPreviewInfo PreviewInfo;
-    TProgressInfo ProgressInfo;
-    TTerminateInfo TerminateInfo;
-
-    // Terminate deliveries still running on their threads.
-    std::mutex DeliveryLock;
-    std::condition_variable DeliveryDone;
-    int Deliveries = 0;
+    // Destroyed first: no delivery outlives the members it reads.
+    TComponentEventQueue Events;
 };
 
 // The component the windows place: publishes everything of TCustomFFmpegVCL.

@@ -152,7 +152,6 @@ bool TBatchDriver::Start(int count)
     // the saved list keeps that account through a crash.
     for (size_t k = 0; k < jobMap_.size(); ++k) list.SetRunState(jobMap_[k], rsConverting, outputs_[k]);
     tasksEnded_ = 0;
-    finalSeen_ = false;
     lastFinished_ = false;
     paused_ = false;
     cancelled_ = false;
@@ -283,16 +282,13 @@ void TBatchDriver::HandleTerminate(const TTerminateInfo& given)
         if (closing_) return;
     }
     if (!running_) return;
-    if (given.TaskIndex < 0) {
-        finalSeen_ = true;
-    } else {
+    if (given.TaskIndex >= 0) {
         TTerminateInfo info = given;
         info.TaskIndex = JobOfTask(given.TaskIndex);
         if (info.TaskIndex >= 0) JobEnded(info);
+        return;
     }
-    // The group is over once its final event and every task's own event
-    // were handled (they come in any order).
-    if (!finalSeen_ || tasksEnded_ < groupEnd_) return;
+    // The final event comes after every task's own event: the group is over.
     if (groupEnd_ < TaskCount() && !cancelled_) NextGroup();
     else EndRun();
 }
@@ -323,7 +319,6 @@ void TBatchDriver::NextGroup()
 {
     TCustomFFmpegVCL& engine = env_.Engine;
     engine.ClearTasks();
-    finalSeen_ = false;
     groupFirst_ = groupEnd_;
     lostJobs_.clear();
     BuildGroup(false);
@@ -334,13 +329,13 @@ void TBatchDriver::NextGroup()
     }
     if (groupTasks_.empty()) {
         // Nothing of this group could be added: on to the next one.
-        finalSeen_ = true;
         if (groupEnd_ < TaskCount()) NextGroup();
         else EndRun();
         return;
     }
-    engine.StartTask(count_);
+    // A paused batch converts nothing: its next group starts held.
     if (paused_) engine.Pause();
+    engine.StartTask(count_);
 }
 
 void TBatchDriver::AfterConversion()

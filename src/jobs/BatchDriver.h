@@ -15,10 +15,11 @@
 //     engine's four events for its whole life and gives the engine its
 //     dispatcher, so progress and preview reports come on that thread while
 //     the worker waits.
-//   - Terminate events come on short-lived delivery threads in any order
-//     (the final one may overtake the last task's own); each is handed to
-//     the user-interface thread with RunAndWait. The run is over once the
-//     final event and every task's own event have been handled there.
+//   - Terminate events come on the engine's event thread in order (every
+//     task's own event before the final one); each is handed to the
+//     user-interface thread with RunAndWait. A group is over once its final
+//     event has been handled there; a paused batch starts its next group
+//     held.
 //   - The conversion hook runs on the task's hook thread. It reads a copy of the
 //     jobs' effect settings taken at Start (in job-map order), never the
 //     live records, so editing the list cannot race with a conversion.
@@ -59,7 +60,7 @@ struct TBatchEnvironment {
     // The user-interface thread's dispatcher (null: MainDispatcher()). It
     // must belong to a real thread that pumps calls (the Qt one, or
     // TCallQueueDispatcher in a program without windows): with the inline
-    // one, handlers would run on the workers and delivery threads at once.
+    // one, handlers would run on the workers and the event thread at once.
     std::shared_ptr<IDispatcher> Dispatcher;
 };
 
@@ -160,7 +161,6 @@ private:
     bool running_ = false;
     bool paused_ = false;
     int tasksEnded_ = 0;
-    bool finalSeen_ = false;
     bool lastFinished_ = false;
     BgrPicture preview_;
     std::function<void()> frameSizeCheck_;

@@ -28,18 +28,6 @@ void SetAsidePartial(const std::string& output, TRecoveryReport& report)
 
 }  // namespace
 
-std::string PartialName(const std::string& output)
-{
-    const fs::path path(output);
-    const fs::path base = path.parent_path() / path.stem();
-    const std::string ext = path.extension().string();
-    std::string name = base.string() + jobs::msg::PartialMark + ext;
-    std::error_code ec;
-    for (int n = 2; fs::exists(name, ec); ++n)
-        name = base.string() + jobs::msg::PartialMark + "-" + std::to_string(n) + ext;
-    return name;
-}
-
 TRecoveryReport RecoverJobList(TJobList& list)
 {
     TRecoveryReport report;

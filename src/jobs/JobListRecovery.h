@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PartialName.h"  // PartialName: the kept name of an incomplete output
 #include "jobs/JobList.h"
 #include "jobs/JobListStore.h"
 
@@ -22,9 +23,6 @@ struct TRecoveryReport {
     std::vector<TKeptPartial> Partials;
     bool Changed() const { return !Missing.empty() || Interrupted; }
 };
-
-// "<folder>/<stem>.partial<ext>", numbered when taken.
-std::string PartialName(const std::string& output);
 
 // Rows whose source is gone are unchecked and their progress cell says so;
 // a row whose source is back loses that mark. After an interrupted run the

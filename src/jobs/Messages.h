@@ -29,7 +29,6 @@ inline constexpr const char* CannotAddJob = "Cannot add the job %s: %s";  // sou
 // The saved job list and its recovery after an interrupted run.
 inline constexpr const char* JobListFileName = "joblist.ini";
 inline constexpr const char* DamagedMark = ".damaged-";
-inline constexpr const char* PartialMark = ".partial";
 inline constexpr const char* MissingProgress = "Missing";
 inline constexpr const char* JobListIsFolder = "it is a folder";
 inline constexpr const char* JobListUnreadable = "it cannot be read";

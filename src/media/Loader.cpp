@@ -275,10 +275,4 @@ void TFFmpegLoader::SetRuntimeMajorOverride(TLibraryKind kind, int major)
         d->majorOverride[kind] = major;
 }
 
-std::mutex& CodecLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 }  // namespace quorvia

@@ -2,7 +2,7 @@
 // Library binding. The FFmpeg libraries are linked at build time; loading a
 // set checks that the run-time libraries have the major versions the program
 // was built with and performs the after-load actions once (logger callback,
-// name protocol hook). Also owns the process-wide codec lock.
+// name protocol hook).
 #include <functional>
 #include <mutex>
 #include <set>
@@ -54,8 +54,5 @@ private:
 
 TFFmpegLoader& FFLoader();
 
-// Process-wide lock held around every codec open/close and every
-// stream-parameter search of the engine, the prober and the player.
-std::mutex& CodecLock();
 
 }  // namespace quorvia

@@ -27,9 +27,13 @@ std::atomic<bool> g_loggerCreated{false};
 // are formatted again at full length so that their line end is not lost.
 constexpr size_t kLibraryMessageBuffer = 2048;
 
-void LibraryCallback(void* avcl, int level, const char* fmt, va_list args)
+// Called from inside the libraries: nothing may unwind through their frames.
+void LibraryCallback(void* avcl, int level, const char* fmt, va_list args) noexcept
 {
-    FFLogger().LibraryMessage(avcl, level, fmt, args);
+    try {
+        FFLogger().LibraryMessage(avcl, level, fmt, args);
+    } catch (...) {  // a failing log handler loses its line, nothing else
+    }
 }
 
 std::string ContextPrefix(void* avcl)
@@ -63,7 +67,9 @@ struct TFFLogger::Impl {
     }
 
     // Each delivery owns its record, so concurrent loggers never share one.
-    void Deliver(const TLogInfo& info) const
+    // Without mayWait (a thread inside the libraries) a line the dispatcher
+    // cannot post is handed over on this thread rather than waited for.
+    void Deliver(const TLogInfo& info, bool mayWait) const
     {
         const auto handler = Handler();
         if (!handler) return;
@@ -77,7 +83,10 @@ struct TFFLogger::Impl {
                 } catch (...) {  // a failing log handler loses its line, nothing else
                 }
             });
-            if (!posted)
+            if (posted) return;
+            if (!mayWait)
+                (*handler)(info.Sender, info.ThreadID, info.LogLevel, info.LogMsg);
+            else
                 dispatcher->RunAndWait(
                     [&] { (*handler)(info.Sender, info.ThreadID, info.LogLevel, info.LogMsg); });
         } else
@@ -156,7 +165,7 @@ void TFFLogger::Log(const void* sender, TLogLevel level, const std::string& msg)
     if (!HasOnLog()) return;
     const TLogLevel current = d->logLevel;
     if (!(current >= level || (level == llVerbose && current != llQuiet))) return;
-    d->Deliver(TLogInfo{sender, CurrentThreadId(), level, msg});
+    d->Deliver(TLogInfo{sender, CurrentThreadId(), level, msg}, true);
 }
 
 void TFFLogger::LogFmt(const void* sender, TLogLevel level, const char* fmt, ...)
@@ -222,7 +231,7 @@ void TFFLogger::LibraryMessage(void* avcl, int level, const char* fmt, va_list a
     // Delivered outside the lock: a handler that waits for the main thread
     // must not keep other threads' library output waiting.
     const TLogLevel logLevel = LibraryLevelToLogLevel(level);
-    for (auto& line : lines) d->Deliver(TLogInfo{this, threadId, logLevel, std::move(line)});
+    for (auto& line : lines) d->Deliver(TLogInfo{this, threadId, logLevel, std::move(line)}, false);
 }
 
 }  // namespace quorvia

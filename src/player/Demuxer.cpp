@@ -103,11 +103,7 @@ bool OpenInput(TPlaybackState& s)
     }
     s.Format.reset(raw);
     if (s.Options.GenerateTimestamps) raw->flags |= AVFMT_FLAG_GENPTS;
-    int found;
-    {
-        std::lock_guard<std::mutex> lock(CodecLock());
-        found = avformat_find_stream_info(raw, nullptr);
-    }
+    const int found = avformat_find_stream_info(raw, nullptr);
     if (found < 0) {
         s.OpenError = StrFormat(msg::player::CouldNotFindCodecParameters, s.FileName.c_str());
         return false;

@@ -28,18 +28,13 @@ DecoderContextPtr OpenDecoder(TPlaybackState& s, AVStream* stream)
     // One thread: a second one (frame threads) delays the first picture of a
     // seek and gained nothing for exact seeks on two cores.
     ctx->thread_count = 1;
-    int ret;
-    {
-        std::lock_guard<std::mutex> lock(CodecLock());
-        ret = avcodec_open2(ctx.get(), codec, nullptr);
-    }
+    const int ret = avcodec_open2(ctx.get(), codec, nullptr);
     if (ret < 0) return nullptr;
     return ctx;
 }
 
 void FreeDecoder(DecoderContextPtr& ctx)
 {
-    std::lock_guard<std::mutex> lock(CodecLock());
     ctx.reset();
 }
 

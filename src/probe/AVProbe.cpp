@@ -142,10 +142,7 @@ bool TCustomAVProbe::LoadFile(const std::string& FileName, const std::string& Fo
     owned_.reset(ctx);
     context_ = ctx;
 
-    {
-        std::lock_guard<std::mutex> lock(CodecLock());
-        ret = avformat_find_stream_info(ctx, nullptr);
-    }
+    ret = avformat_find_stream_info(ctx, nullptr);
     if (ret < 0) {
         lastErrMsg_ = StrFormat(msg::probe::CouldNotFindCodecParameters, shownName.c_str());
         Close();

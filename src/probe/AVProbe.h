@@ -9,7 +9,7 @@
 // a reset record or false. Only the library check raises (FFmpegException).
 //
 // Threads: a prober is used by one thread at a time. The stream-parameter
-// search takes the process-wide codec lock, as the engine's input opening does.
+// search takes no lock of ours (see the engine's codec opening).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
-// The application object. Its notify() is the one place where exceptions
-// escaping event handlers (and the slots they run) are caught and handed to
-// the application error handler.
+// The application object. Slots that can fail catch their exceptions
+// themselves (ReportingErrors); notify() is the last net for anything that
+// still escapes an event handler, handed to the application error handler.
 #include <QApplication>
 #include <QString>
 

@@ -16,4 +16,16 @@ std::string ErrorMessageText(const std::string& message);
 // user-interface thread; off it the call does not wait).
 void HandleApplicationException(std::exception_ptr error);
 
+// Runs a slot's work and hands what it throws to the handler above: an
+// exception must not unwind through Qt's frames.
+template <class Work>
+void ReportingErrors(Work&& work)
+{
+    try {
+        work();
+    } catch (...) {
+        HandleApplicationException(std::current_exception());
+    }
+}
+
 }  // namespace quorvia::ui

@@ -1,4 +1,5 @@
 #include "jobs/SnapshotWriter.h"
+#include "ui/ErrorHandler.h"
 #include "ui/FormMain.h"
 #include "ui/FormProgress.h"
 #include "ui/ParameterPanel.h"
@@ -33,8 +34,10 @@ void TfrmMain::btnStartClick()
     if (!driver_ || driver_->Running()) return;
     picker_->HideList();
     PreviewStop();
-    // Errors while building the jobs reach the application error handler.
-    if (!driver_->Start(1)) return;
+    // Errors while building the jobs are shown; nothing was started.
+    bool started = false;
+    ReportingErrors([&] { started = driver_->Start(1); });
+    if (!started) return;
     UpdateButtons();
     if (driver_->Running()) {
         btnStop_->setEnabled(true);

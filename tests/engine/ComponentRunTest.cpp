@@ -2,7 +2,12 @@
 // order, and the final terminate event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <vector>
 #include <filesystem>
 #include <stdexcept>
 
@@ -57,7 +62,7 @@ TEST(ComponentRun, CountOneRunsTheTasksStrictlyOneAfterAnother)
         EXPECT_FALSE(info.Exception) << info.ExceptionMsg;
         EXPECT_TRUE(fs::file_size(t.Out(i)) > 0);
     }
-    // Terminate events of a threaded run come on threads of their own.
+    // Terminate events of a threaded run come on the event thread, not the caller.
     for (const auto& id : t.c.TerminateThreads()) EXPECT_NE(id, std::this_thread::get_id());
 }
 
@@ -227,6 +232,91 @@ TEST(ComponentRun, TheFinalHandlerMayClearTheTasks)
         EXPECT_EQ(c.TasksCount(), 0);
         EXPECT_FALSE(c.Working());
     }
+}
+
+// A threaded run delivers its terminate events on one thread, one at a
+// time: every task's own event before the final one. Each own event stays a
+// while in its handler, so a delivery running beside it would show.
+TEST(ComponentRun, OwnEventsComeBeforeTheFinalOneOneAtATimeOnOneThread)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int inside = 0;
+    bool overlapped = false;
+    std::vector<int> order;
+    std::set<std::thread::id> threads;
+    TThreeTasks t;
+    t.c.SetOnTerminate([&](TCustomFFmpegVCL&, const TTerminateInfo& info) {
+        std::unique_lock<std::mutex> lock(m);
+        if (++inside > 1) overlapped = true;
+        cv.notify_all();
+        if (info.TaskIndex >= 0) cv.wait_for(lock, 300ms, [&] { return overlapped; });
+        order.push_back(info.TaskIndex);
+        threads.insert(std::this_thread::get_id());
+        --inside;
+        cv.notify_all();
+    });
+    t.c.StartTask(3);
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 60s, [&] { return order.size() == 4 && inside == 0; }));
+    }
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(order.back(), -1);
+    std::vector<int> own(order.begin(), order.end() - 1);
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ(own, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+// The hook handler is thread-safe by contract: the hooks of two tasks run
+// at the same time instead of one after the other.
+TEST(ComponentRun, TheHooksOfTwoTasksRunAtTheSameTime)
+{
+    LoadEngine();
+    std::mutex m;
+    std::condition_variable cv;
+    int inside = 0;
+    int waits = 0;
+    bool overlapped = false;
+    TLatch over;
+    TempDir dir;
+    TFFmpegVCL c;
+    c.SetOnCustomHook([&](TCustomFFmpegVCL&, PHookInfo) {
+        std::unique_lock<std::mutex> lock(m);
+        if (++inside >= 2) overlapped = true;
+        cv.notify_all();
+        // Each task's first frame waits for the other task's hook to begin.
+        if (!overlapped && waits < 2) {
+            ++waits;
+            cv.wait_for(lock, 5s, [&] { return overlapped; });
+        }
+        --inside;
+    });
+    c.SetOnTerminate([&](TCustomFFmpegVCL&, const TTerminateInfo& info) {
+        if (info.TaskIndex == -1) over.Open();
+    });
+    AddCheapTask(c, FixturePath(Fixture::Mp4), dir.file("a.mp4"), true);
+    AddCheapTask(c, FixturePath(Fixture::Mp4), dir.file("b.mp4"), true);
+    c.StartTask(2);
+    ASSERT_TRUE(over.Wait(60s));
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_TRUE(overlapped);
+}
+
+// A pause that comes between two runs (a batch paused while its next group
+// is made) holds the next run from its start until Resume.
+TEST(ComponentRun, APauseBetweenRunsHoldsTheNextRunUntilResume)
+{
+    TThreeTasks t;
+    t.c.Pause();
+    t.c.StartTask(1);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(t.c.Has(TRunEvent::Started, 0)) << "a paused run converted";
+    t.c.Resume();
+    ASSERT_TRUE(t.c.WaitFinal());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(t.c.TerminateOf(i).Finished) << i;
 }
 
 }  // namespace

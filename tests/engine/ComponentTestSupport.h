@@ -249,8 +249,7 @@ public:
         return cv_.wait_for(lock, timeout, [&] { return Find(kind, task) >= 0; });
     }
     bool WaitFinal(std::chrono::milliseconds timeout = 60s) { return WaitFor(TRunEvent::Terminate, -1, timeout); }
-    // The task's terminate record, waited for (deliveries are unordered: the
-    // final event may come before a task's own).
+    // The task's terminate record, waited for.
     TTerminateInfo TerminateOf(int task)
     {
         if (!WaitFor(TRunEvent::Terminate, task, 30s)) {

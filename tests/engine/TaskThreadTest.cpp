@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <sched.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,15 @@ struct TTask {
     TTask(const std::string& in, const std::string& out, const std::string& outputOptions)
     {
         LoadEngine();
+        Prepare(in, out, outputOptions);
+        task.Control().OnTerminate = [this](TCustomFFmpeg&) {
+            endThread = std::this_thread::get_id();
+            ended.Open();
+        };
+    }
+    // Opens the input and creates the output (again after a Reset).
+    void Prepare(const std::string& in, const std::string& out, const std::string& outputOptions)
+    {
         TInputOptions i;
         InitInputOptions(i);
         ApplyInputOptions(task, i);
@@ -37,10 +47,6 @@ struct TTask {
                 return task.OpenOutput(name, false) >= 0;
             })) << task.LastError();
         }
-        task.Control().OnTerminate = [this](TCustomFFmpeg&) {
-            endThread = std::this_thread::get_id();
-            ended.Open();
-        };
     }
     // Counts frames, each taking `delay`.
     void SlowFrames(std::chrono::milliseconds delay)
@@ -74,6 +80,66 @@ TEST(TaskThread, APausedWorkerStandsStillAtItsGateAndResumesWhereItWas)
     EXPECT_FALSE(t.task.Control().ErrorOccurred) << t.task.Control().ExceptionMsg;
     EXPECT_EQ(t.frames, 50);
     EXPECT_NE(t.endThread, std::this_thread::get_id());
+}
+
+// Its own worker cannot be joined from inside it: a reset from the task's
+// own end is refused (it used to free the thread object under the running
+// thread); from another thread it works and the task runs again.
+TEST(TaskThread, AResetFromTheTasksOwnEndIsRefusedAndALaterOneWorks)
+{
+    TempDir dir;
+    TTask t(FixturePath(Fixture::Mp4), dir.file("a.mp4"), kCheap);
+    std::string refused;
+    t.task.Control().OnTerminate = [&](TCustomFFmpeg& task) {
+        try {
+            task.Reset();
+        } catch (const std::logic_error& e) {
+            refused = e.what();
+        }
+        t.ended.Open();
+    };
+    ASSERT_NE(t.task.Start(true), nullptr);
+    ASSERT_TRUE(t.ended.Wait());
+    EXPECT_EQ(refused, "A task cannot be reset from its own thread.");
+
+    t.task.Reset();
+    t.ended.Reset();
+    t.task.Control().OnTerminate = [&](TCustomFFmpeg&) { t.ended.Open(); };
+    t.Prepare(FixturePath(Fixture::Mp4), dir.file("b.mp4"), kCheap);
+    ASSERT_NE(t.task.Start(true), nullptr);
+    ASSERT_TRUE(t.ended.Wait());
+    EXPECT_TRUE(t.task.Control().Finished) << t.task.Control().ExceptionMsg;
+}
+
+// A stop of several running tasks asks all of them before it waits for any,
+// so they drain together: the first task's end waits for the second one's
+// stop request, which a one-by-one stop would only send after that end.
+TEST(TaskThread, StopAllAsksEveryTaskBeforeWaitingForAny)
+{
+    TempDir dir;
+    auto a = std::make_shared<TTask>(FixturePath(Fixture::Mp4), dir.file("a.mp4"), kCheap);
+    auto b = std::make_shared<TTask>(FixturePath(Fixture::Mp4), dir.file("b.mp4"), kCheap);
+    TFFmpegList list;
+    list.Add(TFFmpegList::TTaskPtr(a, &a->task));
+    list.Add(TFFmpegList::TTaskPtr(b, &b->task));
+    std::atomic<bool> askedBeforeFirstEnd{false};
+    a->task.Control().OnTerminate = [&](TCustomFFmpeg&) {
+        askedBeforeFirstEnd = WaitUntil([&] { return b->task.Control().StopRequested.load(); }, 5s);
+        a->ended.Open();
+    };
+    // Both stand at their first safe point.
+    for (TTask* t : {a.get(), b.get()}) {
+        t->task.Gate().Pause();
+        ASSERT_NE(t->task.Start(true), nullptr);
+    }
+    for (TTask* t : {a.get(), b.get()}) ASSERT_TRUE(t->task.Gate().WaitHolding(20s));
+
+    list.StopAll(true);
+    EXPECT_TRUE(askedBeforeFirstEnd);
+    for (TTask* t : {a.get(), b.get()}) {
+        EXPECT_TRUE(t->ended.IsOpen());
+        EXPECT_FALSE(t->task.Control().Finished);
+    }
 }
 
 TEST(TaskThread, StoppingAPausedTaskLetsItEndNotFinished)

@@ -187,7 +187,7 @@ TEST_F(BatchDriverTest, TwoCheckedRowsAroundAnUncheckedOne)
     EXPECT_EQ(view.Positions.back(), 100);
 
     // Both tasks finished; the after-conversion actions came after the last.
-    // Their ends may be handled in either order (delivery threads).
+    // Their ends come in the order the tasks ended, which need not be list order.
     ASSERT_EQ(ends.size(), 2u);
     for (const auto& e : ends) EXPECT_TRUE(e.Info.Finished) << e.Info.ExceptionMsg;
     std::sort(ends.begin(), ends.end(), [](const TEnd& a, const TEnd& b) { return a.Row < b.Row; });

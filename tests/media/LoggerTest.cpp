@@ -7,6 +7,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -263,6 +264,16 @@ public:
         cv_.notify_all();
         cv_.wait(lock, [&] { return done; });
     }
+    bool Post(std::function<void()> fn) override
+    {
+        if (!posts_) return false;
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(fn));
+        cv_.notify_all();
+        return true;
+    }
+    // A dispatcher without a queue of posted calls only has RunAndWait.
+    void SetPosts(bool posts) { posts_ = posts; }
     // Runs queued calls until stop() is true (or a generous deadline passes).
     void Pump(const std::function<bool()>& stop)
     {
@@ -283,10 +294,65 @@ public:
 
 private:
     std::thread::id main_ = std::this_thread::get_id();
+    std::atomic<bool> posts_{true};
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> queue_;
 };
+
+// The library calls the log callback from inside its own C code: what the
+// handler throws must end there, and the callback must never wait for the
+// user-interface thread.
+TEST_F(LibraryLogTest, AThrowingHandlerCostsOnlyItsOwnLine)
+{
+    FFLogger().SetLogLevel(llInfo);
+    FFLogger().SetTriggerEventInMainThread(false);
+    FFLogger().SetOnLog([this](const void*, uint32_t, TLogLevel, const std::string& msg) {
+        if (msg == "throw") throw std::runtime_error("handler failed");
+        std::lock_guard lock(mutex_);
+        delivered_.push_back({nullptr, 0, llInfo, msg, std::this_thread::get_id()});
+    });
+    av_log(nullptr, AV_LOG_ERROR, "throw\n");
+    av_log(nullptr, AV_LOG_ERROR, "after\n");
+    const auto got = Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].msg, "after");
+}
+
+TEST_F(LibraryLogTest, ALineThatCannotBePostedNeverHoldsTheLibraryThread)
+{
+    auto dispatcher = std::make_shared<QueueDispatcher>();
+    dispatcher->SetPosts(false);
+    SetMainDispatcher(dispatcher);
+    FFLogger().SetLogLevel(llInfo);
+    FFLogger().SetTriggerEventInMainThread(true);
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    std::thread::id worker;
+    std::thread th([&] {
+        worker = std::this_thread::get_id();
+        av_log(nullptr, AV_LOG_ERROR, "library line\n");
+        std::lock_guard lock(m);
+        finished = true;
+        cv.notify_all();
+    });
+    bool returned;
+    {
+        // Nobody runs the user-interface thread's queue meanwhile.
+        std::unique_lock lock(m);
+        returned = cv.wait_for(lock, std::chrono::seconds(5), [&] { return finished; });
+    }
+    dispatcher->Pump([&] {
+        std::lock_guard lock(m);
+        return finished;
+    });
+    th.join();
+    EXPECT_TRUE(returned) << "the library's thread waited for the user-interface thread";
+    const auto got = Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].ranOn, worker);
+}
 
 TEST_F(LibraryLogTest, HandlerRunsOnMainThreadOnlyWhenAsked)
 {
@@ -304,7 +370,11 @@ TEST_F(LibraryLogTest, HandlerRunsOnMainThreadOnlyWhenAsked)
             av_log(nullptr, AV_LOG_ERROR, "library line\n");
             finished = true;
         });
-        dispatcher->Pump([&] { return finished.load(); });
+        // Posted lines arrive once the pump takes them.
+        dispatcher->Pump([&] {
+            std::lock_guard lock(mutex_);
+            return finished.load() && delivered_.size() == 2;
+        });
         th.join();
         ASSERT_TRUE(finished);
         const auto got = Take();

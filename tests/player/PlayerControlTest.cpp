@@ -123,6 +123,10 @@ TEST_F(PlayerTest, HandlersMayBeReplacedWhilePlaying)
         RunUntil([] { return false; }, 5ms);
         if (i % 2) player->ClearHandlers();
     }
+    // The loop ends cleared; on a loaded machine the playback may not have
+    // reached its first picture yet, so the handlers are set once more.
+    player->SetOnHook([&](TCustomPlayer*, BgrPicture&, int64_t) { ++hooks; });
+    player->SetOnPosition([&](TCustomPlayer*, int64_t) { ++positions; });
     ASSERT_TRUE(RunUntil([&] { return hooks > 0 && positions > 0; }, 5s));
     player->ClearHandlers();
     const int before = positions.load();

@@ -22,7 +22,6 @@ protected:
     int RowOf(const std::string& text) const { return model.FindRow(text); }
 };
 
-}  // namespace
 
 TEST_F(CatalogueModel, FirstRunShowsAllCategoriesCollapsed)
 {
@@ -149,3 +148,5 @@ TEST_F(CatalogueModel, OpenSelectsStoredNameTrimmed)
     EXPECT_EQ(model.Open(), "  WAV - Waveform Audio (*.wav) ");
     EXPECT_EQ(model.Selected(), 29);
 }
+
+}  // namespace

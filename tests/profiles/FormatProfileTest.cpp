@@ -21,7 +21,6 @@ protected:
     TFormatProfileStore store{dir.file("format.ini"), dir.file("settings.ini")};
 };
 
-}  // namespace
 
 TEST_F(FormatProfileStore, MissingFileGivesDefaults)
 {
@@ -138,3 +137,5 @@ TEST_F(FormatProfileStore, H264ExtrasStayWhenAnotherEncoderIsPicked)
     // Another profile's section is untouched.
     EXPECT_FALSE(store.SettingsIni().SectionExists("formatInfo0"));
 }
+
+}  // namespace

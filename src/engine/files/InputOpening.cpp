@@ -123,8 +123,10 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         return false;
     }
 
-    // The context reads through io, so io is released after it.
+    // The context reads through io (or, in tests, fault), so both are
+    // released after it.
     std::unique_ptr<TUnicodeIO> io;
+    ReadFaultLayerPtr fault;
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) throw FFmpegException(msg::FormatContextAllocFailed);
     InputContextPtr ctx(raw);
@@ -164,6 +166,19 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         ctx->pb = io->Context();
         ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
+    // Tests only: a storage fault under the file (TaskFiles.h); none normally.
+    {
+        int error = 0;
+        fault = OpenReadFaultLayer(libraryName, io ? io->Context() : nullptr, &error);
+        if (error < 0) {
+            s.LastError = LibraryErrorText(shownName, error);
+            return false;
+        }
+        if (fault) {
+            ctx->pb = ReadFaultContext(*fault);
+            ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+        }
+    }
     {
         AVDictionary* dict = options.release();
         raw = ctx.release();
@@ -187,16 +202,13 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         s.ProgramID = 0;
     }
 
-    // Stream parameters, under the codec lock like every codec search (the
-    // input loop is a demuxer option).
-    int ret;
-    {
-        std::lock_guard<std::mutex> lock(CodecLock());
-        ret = avformat_find_stream_info(ctx.get(), nullptr);
-    }
-    if (ret < 0 && s.Verbose >= 0) {
+    // Stream parameters (the input loop is a demuxer option).
+    const int ret = avformat_find_stream_info(ctx.get(), nullptr);
+    // The verbosity only decides whether the failure is logged, never
+    // whether the file is taken.
+    if (ret < 0) {
         s.LastError = StrFormat(msg::CouldNotFindCodecParameters, shownName.c_str());
-        FFLogger().Log(this, llVerbose, s.LastError);
+        if (s.Verbose >= 0) FFLogger().Log(this, llVerbose, s.LastError);
         return false;
     }
 
@@ -314,7 +326,7 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
 
     // The task keeps the file (the forced codec names and the channel are
     // released by `consume`).
-    file->Adopt(std::move(ctx), std::move(io));
+    file->Adopt(std::move(ctx), std::move(io), std::move(fault));
     file->Streams = std::move(streams);
     Files.AddInput(std::move(file));
     return true;

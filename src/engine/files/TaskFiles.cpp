@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 extern "C" {
@@ -11,6 +14,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "app/PartialName.h"
 #include "media/FFmpegException.h"
 #include "engine/files/FileMessages.h"
 #include "media/NameConversion.h"
@@ -96,23 +100,131 @@ std::string LocalPath(const std::string& name)
 
 }  // namespace
 
+// ---- Storage fault under the inputs (tests only) ----
+
+namespace {
+
+constexpr int kFaultBufferSize = 32768;
+
+std::mutex faultLock;
+std::optional<TInputReadFault>& PendingFault()
+{
+    static std::optional<TInputReadFault> fault;
+    return fault;
+}
+
+}  // namespace
+
+class TReadFaultLayer {
+public:
+    explicit TReadFaultLayer(const TInputReadFault& fault) : fault_(fault) {}
+    ~TReadFaultLayer()
+    {
+        if (outer_) av_freep(&outer_->buffer);
+        avio_context_free(&outer_);
+        if (ownsInner_) avio_closep(&inner_);
+    }
+    TReadFaultLayer(const TReadFaultLayer&) = delete;
+    TReadFaultLayer& operator=(const TReadFaultLayer&) = delete;
+
+    int Open(const std::string& url, AVIOContext* inner)
+    {
+        if (inner) {
+            inner_ = inner;
+        } else {
+            if (const int ret = avio_open2(&inner_, url.c_str(), AVIO_FLAG_READ, nullptr, nullptr); ret < 0)
+                return ret;
+            ownsInner_ = true;
+        }
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kFaultBufferSize));
+        if (buffer) outer_ = avio_alloc_context(buffer, kFaultBufferSize, 0, this, &Read, nullptr, &Seek);
+        if (!outer_) {
+            av_free(buffer);
+            return AVERROR(ENOMEM);
+        }
+        return 0;
+    }
+    AVIOContext* Context() const { return outer_; }
+
+private:
+    static int Read(void* opaque, uint8_t* buf, int size)
+    {
+        auto& self = *static_cast<TReadFaultLayer*>(opaque);
+        const int64_t pos = avio_tell(self.inner_);
+        // Once gone, the storage stays gone, also for earlier parts of the file.
+        if (self.failed_ || pos >= self.fault_.FailAt) {
+            self.failed_ = true;
+            return self.fault_.Error;
+        }
+        const int n = avio_read(self.inner_, buf, static_cast<int>(std::min<int64_t>(size, self.fault_.FailAt - pos)));
+        return n == 0 ? AVERROR_EOF : n;
+    }
+    static int64_t Seek(void* opaque, int64_t offset, int whence)
+    {
+        auto& self = *static_cast<TReadFaultLayer*>(opaque);
+        whence &= ~AVSEEK_FORCE;
+        if (whence == AVSEEK_SIZE) return avio_size(self.inner_);
+        if (whence == SEEK_END) {
+            const int64_t size = avio_size(self.inner_);
+            if (size < 0) return size;
+            return avio_seek(self.inner_, size + offset, SEEK_SET);
+        }
+        return avio_seek(self.inner_, offset, whence);
+    }
+
+    TInputReadFault fault_;
+    AVIOContext* inner_ = nullptr;
+    bool ownsInner_ = false;
+    bool failed_ = false;
+    AVIOContext* outer_ = nullptr;
+};
+
+void ReadFaultLayerDeleter::operator()(TReadFaultLayer* p) const { delete p; }
+
+void SetInputReadFaultForTests(const std::optional<TInputReadFault>& fault)
+{
+    std::lock_guard<std::mutex> lock(faultLock);
+    PendingFault() = fault;
+}
+
+ReadFaultLayerPtr OpenReadFaultLayer(const std::string& url, AVIOContext* inner, int* error)
+{
+    *error = 0;
+    std::optional<TInputReadFault> fault;
+    {
+        std::lock_guard<std::mutex> lock(faultLock);
+        fault = PendingFault();
+    }
+    if (!fault) return nullptr;
+    ReadFaultLayerPtr layer(new TReadFaultLayer(*fault));
+    *error = layer->Open(url, inner);
+    if (*error < 0) return nullptr;
+    return layer;
+}
+
+AVIOContext* ReadFaultContext(const TReadFaultLayer& layer) { return layer.Context(); }
+
 // ---- TInputFile ----
 
 TInputFile::TInputFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 TInputFile::~TInputFile()
 {
-    // The streams point into the context and the context reads through io_.
+    // The streams point into the context, the context reads through fault_
+    // or io_, and fault_ may read through io_.
     Streams.clear();
     context_.reset();
+    fault_.reset();
     io_.reset();
 }
 
-void TInputFile::Adopt(InputContextPtr context, std::unique_ptr<TUnicodeIO> io)
+void TInputFile::Adopt(InputContextPtr context, std::unique_ptr<TUnicodeIO> io, ReadFaultLayerPtr fault)
 {
     Streams.clear();
     context_.reset();
+    fault_.reset();
     io_ = std::move(io);
+    fault_ = std::move(fault);
     context_ = std::move(context);
 }
 
@@ -175,6 +287,23 @@ int TOutputFile::CheckReachable() const
     if (::stat(path_.c_str(), &info) != 0 || info.st_dev != device_ || info.st_ino != inode_)
         return AVERROR(ENOENT);
     return 0;
+}
+
+std::string TOutputFile::KeepAsPartial()
+{
+    CloseIO();
+    if (path_.empty() || discard_ || CheckReachable() != 0) return {};
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path_, ec);
+    if (ec || size == 0) return {};
+    const std::string kept = PartialName(path_);
+    fs::rename(path_, kept, ec);
+    if (ec) {
+        discard_ = true;
+        return {};
+    }
+    path_.clear();
+    return kept;
 }
 
 bool TOutputFile::IsOpenForWriting() const { return context_ && context_->pb; }

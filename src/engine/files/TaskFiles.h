@@ -11,7 +11,7 @@
 //                                     option state (not opened), the stream
 //                                     copy flag and the bitstream filter chain;
 //   transcode set-up               <- reads both, opens decoders and encoders
-//                                     (under CodecLock()), copies the encoder
+//                                     (each on its own), copies the encoder
 //                                     parameters into the output streams and
 //                                     writes the headers.
 //
@@ -22,13 +22,16 @@
 // closes its demuxer (avformat_close_input), releasing an output closes its
 // I/O (avio_closep, or our own I/O for "unicode:utf8:" names), frees the
 // context and removes the file again when it was created here and is still
-// empty, so a failed or never-run task leaves no empty output behind.
+// empty, so a failed or never-run task leaves no empty output behind (a file
+// kept as partial has been renamed already and stays).
 //
 // Threads: filled on the caller's thread while the task is idle, then used by
 // the task's worker thread only.
 #include <sys/types.h>
 
+#include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,28 @@ struct EncoderContextDeleter { void operator()(AVCodecContext* p) const; };
 // Frames given to an encoder so far (the end-of-stream call counts too).
 int64_t EncoderFramesSent(const AVCodecContext* p);
 using EncoderContextPtr = std::unique_ptr<AVCodecContext, EncoderContextDeleter>;
+
+// Tests only: a storage fault under the inputs, as when a source on a
+// network share goes away mid-file. While a fault is set, every input opened
+// afterwards reads through a layer that hands out the file's bytes before
+// FailAt and fails every read at or past it (and every read after that) with
+// Error. Off unless a test sets it; process-wide, one test at a time.
+struct TInputReadFault {
+    int64_t FailAt = 0;  // byte offset in the file
+    int Error = AVERROR(EIO);
+};
+void SetInputReadFaultForTests(const std::optional<TInputReadFault>& fault);
+
+// The layer of one input opened while a fault is set.
+class TReadFaultLayer;
+struct ReadFaultLayerDeleter { void operator()(TReadFaultLayer* p) const; };
+using ReadFaultLayerPtr = std::unique_ptr<TReadFaultLayer, ReadFaultLayerDeleter>;
+// For the input opening: null when no fault is set; else the layer reading
+// `inner` (our own I/O of the file) or, when inner is null, a context it
+// opens for `url`. On failure null with the library's code in *error.
+ReadFaultLayerPtr OpenReadFaultLayer(const std::string& url, AVIOContext* inner, int* error);
+// The context the demuxer reads through (custom I/O).
+AVIOContext* ReadFaultContext(const TReadFaultLayer& layer);
 
 // One stream of an opened input file.
 struct TInputStream {
@@ -81,8 +106,8 @@ public:
     const std::string& FileName() const { return fileName_; }
     AVFormatContext* Context() const { return context_.get(); }
     // Takes the opened context and the I/O it reads through (null for the
-    // libraries' own I/O).
-    void Adopt(InputContextPtr context, std::unique_ptr<TUnicodeIO> io);
+    // libraries' own I/O; the fault layer only in tests).
+    void Adopt(InputContextPtr context, std::unique_ptr<TUnicodeIO> io, ReadFaultLayerPtr fault = nullptr);
 
     // Added to the file's time stamps (microseconds).
     int64_t FileTsOffset = 0;
@@ -97,6 +122,7 @@ public:
 private:
     std::string fileName_;
     std::unique_ptr<TUnicodeIO> io_;
+    ReadFaultLayerPtr fault_;
     InputContextPtr context_;
 };
 
@@ -143,6 +169,13 @@ public:
     // The file written here is removed when this object goes, whatever its
     // size: a run that failed after writing it.
     void Discard() { discard_ = true; }
+    // A run cut off by its source: the I/O is closed and the file written
+    // here is renamed to PartialName of its name, so what was converted stays
+    // but never under the name of a finished conversion. Returns the new
+    // name; empty when nothing is kept: no file written here, an empty one,
+    // one discarded (both removed when this object goes), or one that could
+    // not be renamed (then discarded).
+    std::string KeepAsPartial();
     // 0 while the file opened here is still the one its name leads to (or
     // nothing was opened here), else AVERROR(ENOENT): its folder was removed
     // or it was deleted, and what is written goes nowhere anyone can reach.

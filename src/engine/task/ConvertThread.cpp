@@ -1,5 +1,6 @@
 #include "engine/task/ConvertThread.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <pthread.h>
@@ -10,6 +11,7 @@
 
 #include "engine/ComponentMessages.h"
 #include "engine/task/CustomFFmpeg.h"
+#include "engine/task/ThreadReaper.h"
 #include "media/Logger.h"
 #include "media/TextFormat.h"
 
@@ -96,67 +98,65 @@ TTaskHelperScope::~TTaskHelperScope() { tHelping = previous_; }
 
 bool TTaskHelperScope::Within(const TCustomFFmpeg& task) { return tHelping == &task; }
 
-// ---- TConvertThread ----
+// ---- TTaskThread ----
 
-TConvertThread::TConvertThread(TCustomFFmpeg& task, TThreadPriority priority) : task_(task), priority_(priority) {}
-
-TConvertThread::~TConvertThread() { Join(); }
-
-void TConvertThread::Launch() { thread_ = std::thread([this] { Execute(); }); }
-
-void TConvertThread::Join()
+void TTaskThread::LaunchWith(std::function<void()> work, std::string name)
 {
-    if (!thread_.joinable()) return;
-    if (IsCurrent()) thread_.detach();
-    else thread_.join();
+    PrepareReaper();
+    thread_ = std::thread([tail = tail_, work = std::move(work), name = std::move(name)] {
+        tail->Id.store(std::this_thread::get_id());
+        pthread_setname_np(pthread_self(), name.c_str());
+        work();
+        tail->Done.Set();
+    });
 }
 
-bool TConvertThread::IsCurrent() const { return id_.load() == std::this_thread::get_id(); }
-
-void TConvertThread::Execute()
+void TTaskThread::Join()
 {
-    id_.store(std::this_thread::get_id());
-    const std::string name = StrFormat("convert%d", task_.Control().TaskIndex);
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    if (!ApplyThreadPriority(priority_))
-        FFLogger().LogFmt(&task_, llWarning, msg::PriorityRefused, static_cast<int>(priority_), std::strerror(errno));
-    try {
-        task_.Execute();
-    } catch (...) {
-        // The run wrapper guards every stage; nothing may leave the thread.
+    if (!thread_.joinable()) return;
+    if (!IsCurrent()) {
+        thread_.join();
+        return;
     }
-    task_.Threads.ThreadDone.Set();
+    assert(!"a task thread cannot be joined from itself");
+    ReapAtExit(std::move(thread_));
+}
+
+// ---- TConvertThread ----
+
+void TConvertThread::Launch()
+{
+    const std::string name = StrFormat("convert%d", task_.Control().TaskIndex).substr(0, 15);
+    // Only the task and the priority: the work must not reach this object.
+    LaunchWith(
+        [&task = task_, priority = priority_] {
+            if (!ApplyThreadPriority(priority))
+                FFLogger().LogFmt(&task, llWarning, msg::PriorityRefused, static_cast<int>(priority),
+                                  std::strerror(errno));
+            try {
+                task.Execute();
+            } catch (...) {
+                // The run wrapper guards every stage; nothing may leave the thread.
+            }
+        },
+        name);
 }
 
 // ---- TDoTerminateThread ----
 
-TDoTerminateThread::TDoTerminateThread(TCustomFFmpeg& task) : task_(task) {}
-
-TDoTerminateThread::~TDoTerminateThread() { Join(); }
-
-void TDoTerminateThread::Launch() { thread_ = std::thread([this] { Execute(); }); }
-
-void TDoTerminateThread::Join()
+void TDoTerminateThread::Launch()
 {
-    if (!thread_.joinable()) return;
-    if (IsCurrent()) thread_.detach();
-    else thread_.join();
-}
-
-bool TDoTerminateThread::IsCurrent() const { return id_.load() == std::this_thread::get_id(); }
-
-void TDoTerminateThread::Execute()
-{
-    id_.store(std::this_thread::get_id());
-    pthread_setname_np(pthread_self(), "announce");
-    try {
-        task_.NotifyTerminate();
-    } catch (const std::exception& e) {
-        FFLogger().Log(&task_, llQuiet, e.what());
-    } catch (...) {
-        FFLogger().Log(&task_, llQuiet, msg::UnknownException);
-    }
-    task_.Threads.TerminateDone.Set();
+    LaunchWith(
+        [&task = task_] {
+            try {
+                task.NotifyTerminate();
+            } catch (const std::exception& e) {
+                FFLogger().Log(&task, llQuiet, e.what());
+            } catch (...) {
+                FFLogger().Log(&task, llQuiet, msg::UnknownException);
+            }
+        },
+        "announce");
 }
 
 }  // namespace quorvia

@@ -3,24 +3,29 @@
 //
 //   TConvertThread      the task's worker: sets its priority, runs the run
 //                       wrapper (transcode, release, end announcement) and
-//                       signals ThreadDone;
+//                       signals its tail;
 //   TDoTerminateThread  announces the end of a task that never ran (stopped
-//                       before its start) and signals TerminateDone;
+//                       before its start) and signals its tail;
 //   TPauseGate          pausing without suspending a thread from outside: a
 //                       paused worker stops at its next safe point (top of
 //                       the packet loop, between duplicated frames; never
-//                       inside the codec lock or an event lock) and waits
+//                       while it holds a lock) and waits
 //                       there until it is resumed or stopped.
 //
 // Ownership: TTaskThreads lives in the task. The thread objects stay owned by
 // it until they are joined (by Reset or destruction of the task), so Pause,
 // Resume and Stop never reach a thread object that has already gone; the
-// task's Thread pointer is cleared when the end is announced.
+// task's Thread pointer is cleared when the end is announced. After the task's
+// own work a thread touches only its done event, which it shares: a task may
+// be reset from another thread the moment its end was announced. Joining a
+// thread from itself is refused (Reset throws; see TConvertThread::Join).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app/ManualResetEvent.h"
@@ -69,50 +74,60 @@ private:
     bool holding_ = false;  // guarded by mutex_
 };
 
-// The worker thread that runs one task.
-class TConvertThread {
-public:
-    TConvertThread(TCustomFFmpeg& task, TThreadPriority priority);
-    // Joins the thread (detaches when called on the thread itself).
-    ~TConvertThread();
-    TConvertThread(const TConvertThread&) = delete;
-    TConvertThread& operator=(const TConvertThread&) = delete;
+// What a task thread shares with its owner: the event it signals last, after
+// which it touches nothing of the task, and its id.
+struct TThreadTail {
+    TManualResetEvent Done{false};
+    std::atomic<std::thread::id> Id{};  // stored by the thread itself, first thing
+};
 
-    // Starts the thread; ThreadDone must already be reset. Called under the
-    // task's Lock, like Join's callers take the object out under it.
-    void Launch();
+// A thread of a task, joined by its owner. Join on the thread itself is a
+// fault of the caller (a task freed from inside its own run): it asserts in
+// a debug build; otherwise the thread is handed to the process's reaper,
+// which joins it at exit, and its tail touches only what it shares.
+class TTaskThread {
+public:
+    TTaskThread() = default;
+    ~TTaskThread() { Join(); }
+    TTaskThread(const TTaskThread&) = delete;
+    TTaskThread& operator=(const TTaskThread&) = delete;
+
+    // Signalled once the thread's work is done.
+    const std::shared_ptr<TThreadTail>& Tail() const { return tail_; }
     void Join();
-    bool IsCurrent() const;
+    bool IsCurrent() const { return tail_->Id.load() == std::this_thread::get_id(); }
+
+protected:
+    // name: at most 15 characters (the system's limit).
+    void LaunchWith(std::function<void()> work, std::string name);
+
+private:
+    std::shared_ptr<TThreadTail> tail_ = std::make_shared<TThreadTail>();
+    std::thread thread_;
+};
+
+// The worker thread that runs one task.
+class TConvertThread : public TTaskThread {
+public:
+    TConvertThread(TCustomFFmpeg& task, TThreadPriority priority) : task_(task), priority_(priority) {}
+    // Starts the thread. Called under the task's Lock, like Join's callers
+    // take the object out under it.
+    void Launch();
     TThreadPriority Priority() const { return priority_; }
 
 private:
-    void Execute();
-
     TCustomFFmpeg& task_;
     TThreadPriority priority_;
-    std::thread thread_;
-    std::atomic<std::thread::id> id_{};  // stored by the thread itself, first thing
 };
 
 // A short-lived thread that announces the end of a task that never ran.
-class TDoTerminateThread {
+class TDoTerminateThread : public TTaskThread {
 public:
-    explicit TDoTerminateThread(TCustomFFmpeg& task);
-    ~TDoTerminateThread();
-    TDoTerminateThread(const TDoTerminateThread&) = delete;
-    TDoTerminateThread& operator=(const TDoTerminateThread&) = delete;
-
-    // Starts the thread; TerminateDone must already be reset.
+    explicit TDoTerminateThread(TCustomFFmpeg& task) : task_(task) {}
     void Launch();
-    void Join();
-    bool IsCurrent() const;
 
 private:
-    void Execute();
-
     TCustomFFmpeg& task_;
-    std::thread thread_;
-    std::atomic<std::thread::id> id_{};
 };
 
 // Marks the calling thread, while in scope, as working for a task beside its
@@ -144,17 +159,16 @@ struct TTaskThreads {
 
     // Guards Phase, Thread, Convert, Announce and the task's Running and
     // Terminated flags; never held while waiting or running a callback.
-    std::mutex Lock;
+    mutable std::mutex Lock;
     TPhase Phase = phIdle;
     TConvertThread* Thread = nullptr;  // the worker while the run lasts
     std::unique_ptr<TConvertThread> Convert;
     std::unique_ptr<TDoTerminateThread> Announce;
 
-    // Signalled except while a worker runs (reset before it starts, so a
-    // stop with wait right after the start waits for it).
-    TManualResetEvent ThreadDone{true};
-    // Signalled except while a TDoTerminateThread announces the end.
-    TManualResetEvent TerminateDone{true};
+    // The tails of the current worker and announcement thread (null when
+    // there is none): a stop with wait right after the start waits for them.
+    std::shared_ptr<TThreadTail> WorkerTail;
+    std::shared_ptr<TThreadTail> AnnounceTail;
     TPauseGate Gate;
 
     // Dispatcher whose queued calls a wait on the user-interface thread keeps

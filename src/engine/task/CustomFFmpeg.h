@@ -60,7 +60,9 @@ public:
     TCustomFFmpeg(const TCustomFFmpeg&) = delete;
     TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
 
-    // Option defaults, releasing what the state owns; fresh templates.
+    // Option defaults, releasing what the state owns; fresh templates. Waits
+    // for the task's threads: throws std::logic_error on one of them (from a
+    // callback of its own run).
     void Reset();
 
     TOptionState& Options() { return State; }
@@ -210,7 +212,10 @@ private:
     void Execute();
     void NotifyTerminate();
     // Back to the created state of the run: joined threads, flags cleared.
+    // Throws std::logic_error on the task's own worker or announcement thread.
     void ResetRun();
+    // True on the task's worker or announcement thread.
+    bool OnOwnThread() const;
 
     TOptionState State;
     std::unique_ptr<IVideoHookRegistry> HookRegistry;

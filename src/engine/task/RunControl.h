@@ -3,10 +3,13 @@
 // drives it, and the run-control block a task shares with its driver.
 //
 // Threads: the callbacks run on the thread that runs the transcode (the
-// worker thread in a threaded run). StopRequested is written by any thread and
-// polled by the packet loop and the video duplication loop. PreviewFlags is
-// read and written only under PreviewLock (the component switches previews on
-// and off while a task runs).
+// task's worker in a threaded run, else the caller of Start), except OnHook,
+// which runs on the hook stage's thread when the video path uses one, and
+// OnTerminate, which runs on whichever thread announces the end (the worker,
+// the caller of a synchronous Start, or a TDoTerminateThread). StopRequested
+// is written by any thread and polled by the packet loop and the video
+// duplication loop. PreviewFlags is read and written only under PreviewLock
+// (the component switches previews on and off while a task runs).
 #include <atomic>
 #include <cstdint>
 #include <functional>

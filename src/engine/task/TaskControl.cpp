@@ -4,12 +4,13 @@
 //
 // Threads: Start, Pause, Resume, Stop and StopOrTerminate come from the
 // component (user-interface thread, a worker that starts the next task, or a
-// delivery thread); the run wrapper runs on the worker or on the caller of a
-// synchronous Start. Phase changes are made under Threads.Lock, so a task
+// handler on its event thread); the run wrapper runs on the worker or on the
+// caller of a synchronous Start. Phase changes are made under Threads.Lock, so a task
 // is either started or announced as never started, never both.
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 #include "app/Dispatcher.h"
 #include "engine/ComponentMessages.h"
@@ -76,8 +77,8 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
             c.Terminated = false;
             c.SafePoint = [this] { Threads.Gate.Pass(RunCtl.StopRequested); };
             if (threaded) {
-                Threads.ThreadDone.Reset();
                 Threads.Convert = std::make_unique<TConvertThread>(*this, priority);
+                Threads.WorkerTail = Threads.Convert->Tail();
                 Threads.Thread = Threads.Convert.get();
                 Threads.Convert->Launch();
                 return Threads.Thread;
@@ -99,8 +100,8 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
 void TCustomFFmpeg::Execute()
 {
     RunCtl.Finished = false;
-    // The transcoder's destructor closes every codec still open, each under
-    // the codec lock, also after a failure.
+    // The transcoder's destructor closes every codec still open, also after
+    // a failure.
     Guarded(*this, [this] {
         transcode::TTranscoder run(*this, Files);
         run.Run();
@@ -149,15 +150,17 @@ void TCustomFFmpeg::Stop(bool wait)
     RunCtl.StopRequested = true;
     bool self = false;
     std::shared_ptr<IDispatcher> dispatcher;
+    std::shared_ptr<TThreadTail> worker;
     {
         std::lock_guard<std::mutex> lock(Threads.Lock);
         // After the stop request, so a held worker wakes up to see it.
         Threads.Gate.Resume();
         self = (Threads.Convert && Threads.Convert->IsCurrent()) || TTaskHelperScope::Within(*this);
         dispatcher = Threads.Dispatcher;
+        worker = Threads.WorkerTail;
     }
-    if (!wait || self) return;
-    WaitRunningEvents(Threads.ThreadDone, dispatcher ? dispatcher : MainDispatcher());
+    if (!wait || self || !worker) return;
+    WaitRunningEvents(worker->Done, dispatcher ? dispatcher : MainDispatcher());
 }
 
 bool TCustomFFmpeg::TakeHookStageStop()
@@ -170,7 +173,7 @@ bool TCustomFFmpeg::TakeHookStageStop()
 void TCustomFFmpeg::StopOrTerminate(bool wait)
 {
     bool running = false;
-    bool waitAnnouncement = false;
+    std::shared_ptr<TThreadTail> announcement;
     std::shared_ptr<IDispatcher> dispatcher;
     {
         std::lock_guard<std::mutex> lock(Threads.Lock);
@@ -181,28 +184,34 @@ void TCustomFFmpeg::StopOrTerminate(bool wait)
             break;
         case TTaskThreads::phIdle:
             Threads.Phase = TTaskThreads::phEnding;
-            Threads.TerminateDone.Reset();
             Threads.Announce = std::make_unique<TDoTerminateThread>(*this);
+            Threads.AnnounceTail = Threads.Announce->Tail();
             Threads.Announce->Launch();
-            waitAnnouncement = true;
+            announcement = Threads.AnnounceTail;
             break;
         case TTaskThreads::phEnding:
             // Being announced by an earlier call: wait for it like that one.
-            waitAnnouncement = Threads.Announce && !Threads.Announce->IsCurrent();
+            if (Threads.Announce && !Threads.Announce->IsCurrent()) announcement = Threads.AnnounceTail;
             break;
         case TTaskThreads::phEnded:
             break;
         }
     }
     if (running) Stop(wait);
-    else if (wait && waitAnnouncement)
-        WaitRunningEvents(Threads.TerminateDone, dispatcher ? dispatcher : MainDispatcher());
+    else if (wait && announcement)
+        WaitRunningEvents(announcement->Done, dispatcher ? dispatcher : MainDispatcher());
 }
 
 void TCustomFFmpeg::SetDispatcher(std::shared_ptr<IDispatcher> dispatcher)
 {
     std::lock_guard<std::mutex> lock(Threads.Lock);
     Threads.Dispatcher = std::move(dispatcher);
+}
+
+bool TCustomFFmpeg::OnOwnThread() const
+{
+    std::lock_guard<std::mutex> lock(Threads.Lock);
+    return (Threads.Convert && Threads.Convert->IsCurrent()) || (Threads.Announce && Threads.Announce->IsCurrent());
 }
 
 void TCustomFFmpeg::Shutdown()
@@ -218,7 +227,7 @@ void TCustomFFmpeg::Shutdown()
         dispatcher = Threads.Dispatcher;
     }
     if (announce && !announce->IsCurrent())
-        WaitRunningEvents(Threads.TerminateDone, dispatcher ? dispatcher : MainDispatcher());
+        WaitRunningEvents(announce->Tail()->Done, dispatcher ? dispatcher : MainDispatcher());
     // Destroying the thread objects joins them.
     convert.reset();
     announce.reset();
@@ -226,10 +235,14 @@ void TCustomFFmpeg::Shutdown()
 
 void TCustomFFmpeg::ResetRun()
 {
+    // Its own thread cannot be joined from inside it.
+    if (OnOwnThread()) throw std::logic_error(msg::CannotResetFromOwnThread);
     Shutdown();
     std::lock_guard<std::mutex> lock(Threads.Lock);
     Threads.Phase = TTaskThreads::phIdle;
     Threads.Thread = nullptr;
+    Threads.WorkerTail.reset();
+    Threads.AnnounceTail.reset();
     Threads.Gate.Resume();
     RunCtl.StopRequested = false;
     RunCtl.Running = false;

@@ -1,5 +1,9 @@
-// Opening the encoders and decoders of a run, always under the process-wide
-// codec lock.
+// Opening the encoders and decoders of a run. No lock of ours is taken around
+// it (nor around the stream-parameter search or the closing): the libraries
+// serialise the set-up of codecs whose initialisation is not thread-safe
+// themselves, and every context here belongs to one task at a time; a
+// process-wide lock made one task's slow source stall every other task, the
+// prober and the player.
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -86,7 +90,7 @@ void AfterEncoderOpened(TTranscoder& tr, transcode::TOutputStream& ost)
 
 }  // namespace
 
-int OpenCodecLocked(TTranscoder& tr, AVCodecContext* ctx, const AVCodec* codec, TGenericTemplate from, int flags)
+int OpenCodecWithOptions(TTranscoder& tr, AVCodecContext* ctx, const AVCodec* codec, TGenericTemplate from, int flags)
 {
     // "threads" never reaches the codec: see below.
     AVDictionary* opts = PrivateOptionDictionary(tr.Task.GenericOptionDictionary(from, flags), ctx, "threads");
@@ -95,11 +99,7 @@ int OpenCodecLocked(TTranscoder& tr, AVCodecContext* ctx, const AVCodec* codec, 
     // users expect conversions as fast as other tools. The "threads" option
     // is still accepted and keeps its message.
     ctx->thread_count = 0;
-    int ret;
-    {
-        std::lock_guard<std::mutex> lock(CodecLock());
-        ret = avcodec_open2(ctx, codec, &opts);
-    }
+    const int ret = avcodec_open2(ctx, codec, &opts);
     av_dict_free(&opts);
     return ret;
 }
@@ -119,7 +119,7 @@ void OpenDecoder(TTranscoder& tr, transcode::TInputStream& ist)
     tr.Decoders.emplace_back(inputEntry.DecoderContext.release());
     if (!ist.Frame) ist.Frame.reset(av_frame_alloc());
     if (!ist.Frame) throw FFmpegException(msg::MallocFail);
-    if (OpenCodecLocked(tr, ist.Dec, codec, TemplateOf(par->codec_type), DecodeFlags(par->codec_type)) < 0) {
+    if (OpenCodecWithOptions(tr, ist.Dec, codec, TemplateOf(par->codec_type), DecodeFlags(par->codec_type)) < 0) {
         DumpMapping(tr);
         RaiseLogged(StrFormat(msg::DecoderOpenFail, ist.FileIndex, ist.Index, MediaTypeName(par->codec_type)));
     }
@@ -154,7 +154,7 @@ void OpenEncoders(TTranscoder& tr)
             }
             if (ost.Enc->time_base.num <= 0) ost.Enc->time_base = AV_TIME_BASE_Q;
         }
-        if (OpenCodecLocked(tr, ost.Enc, codec, TemplateOf(type), EncodeFlags(type)) < 0) {
+        if (OpenCodecWithOptions(tr, ost.Enc, codec, TemplateOf(type), EncodeFlags(type)) < 0) {
             DumpMapping(tr);
             RaiseLogged(StrFormat(msg::EncoderOpenFail, ost.FileIndex, ost.Index, MediaTypeName(type)));
         }

@@ -6,6 +6,7 @@
 #include <utility>
 
 extern "C" {
+#include <libavutil/error.h>
 #include <libavutil/time.h>
 }
 
@@ -13,6 +14,8 @@ extern "C" {
 #include "media/FFmpegException.h"
 #include "media/FileErrors.h"
 #include "media/Logger.h"
+#include "media/NameConversion.h"
+#include "probe/InfoFormat.h"
 #include "engine/transcode/SetupSteps.h"
 #include "engine/transcode/StartPoint.h"
 #include "media/TextFormat.h"
@@ -107,10 +110,116 @@ void KeepJoinContinuous(TTranscoder& tr, TInputFile& in, const TInputStream& ist
     }
 }
 
+// Drains the decoders (and through them the encoders) and the bitstream
+// filters, then writes the trailers.
+void FinishOutputs(TTranscoder& tr)
+{
+    for (auto& ist : tr.InputStreams) {
+        if (ist->DecodingNeeded && !ist->Flushed) OutputPacket(tr, *ist, nullptr);
+    }
+    FlushBitstreamFilters(tr);
+    const size_t files = tr.Join ? std::min<size_t>(1, tr.OutputFiles.size()) : tr.OutputFiles.size();
+    for (size_t j = 0; j < files; ++j) {
+        // A failing trailer leaves a broken file: never report it as success.
+        const int ret = av_write_trailer(tr.OutputFiles[j]);
+        if (ret < 0) {
+            CheckOutputIO(tr, static_cast<int>(j));
+            throw FFmpegException(LibraryErrorText(msg::TrailerFail, ret));
+        }
+    }
+}
+
+// The library's reason of a failed read of an input: 0 at the input's real
+// end. A demuxer may answer a failed read with the end of file; the I/O
+// context then still holds the failure.
+int ReadFailure(const TInputFile& in, int ret)
+{
+    if (ret != AVERROR_EOF) return ret;
+    const AVIOContext* pb = in.Context->pb;
+    if (pb && pb->error < 0 && pb->error != AVERROR_EOF) return pb->error;
+    return 0;
+}
+
+// Where a file's reading has got to on its own timeline (microseconds from
+// its start): the seek position until a packet is read, then the furthest
+// packet time read, before any offset of the run.
+class TReadPositions {
+public:
+    explicit TReadPositions(const TTranscoder& tr)
+    {
+        for (int i = 0; i < static_cast<int>(tr.InputFiles.size()); ++i) {
+            const int64_t seek = tr.Files.Input(i).SeekPosition;
+            positions_.push_back(seek == AV_NOPTS_VALUE ? 0 : seek - StartOf(tr.InputFiles[i]));
+        }
+    }
+    void Note(const TInputFile& in, int file, const AVPacket* pkt)
+    {
+        if (pkt->stream_index < 0 || pkt->stream_index >= static_cast<int>(in.Context->nb_streams)) return;
+        const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+        if (ts == AV_NOPTS_VALUE) return;
+        const int64_t at = av_rescale_q(ts, in.Context->streams[pkt->stream_index]->time_base, AV_TIME_BASE_Q);
+        positions_[file] = std::max(positions_[file], at - StartOf(in));
+    }
+    int64_t Of(int file) const { return positions_[file]; }
+
+private:
+    static int64_t StartOf(const TInputFile& in)
+    {
+        return in.Context->start_time != AV_NOPTS_VALUE ? in.Context->start_time : 0;
+    }
+    std::vector<int64_t> positions_;
+};
+
+// "hh:mm:ss" of a position: the duration text without its milliseconds.
+std::string PositionText(int64_t us)
+{
+    const std::string text = FormatDuration(std::max<int64_t>(us, 0));
+    return text.substr(0, text.rfind('.'));
+}
+
+// An input that cannot be read on (a source on a share that went away): what
+// was converted is finished as far as it goes and kept under PartialName,
+// never under the name of a finished conversion, and the run fails with the
+// file, the position and the library's reason.
+[[noreturn]] void FailOnRead(TTranscoder& tr, int file, int code, int64_t position)
+{
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, reason, sizeof reason);
+    const std::string name = FromLibraryName(tr.Files.Input(file).FileName());
+    const std::string text = StrFormat(msg::ReadFail, name.c_str(), reason, PositionText(position).c_str());
+    try {
+        FinishOutputs(tr);
+    } catch (const std::exception&) {
+        // The read failure is what the run reports; an output that could not
+        // be finished is kept as it is, or removed when it cannot be written.
+    }
+    for (int slot = 0; slot < tr.Files.OutputCount(); ++slot) {
+        const std::string kept = tr.Files.Output(slot).KeepAsPartial();
+        if (!kept.empty()) FFLogger().LogFmt(&tr.Task, llInfo, msg::PartialKept, kept.c_str());
+    }
+    throw FFmpegException(text);
+}
+
+// Packets the decoders refused and the loop skipped: told once, at a
+// warning, however the loop ends.
+struct TDamagedPackets {
+    TTranscoder& Tr;
+    int64_t Count = 0;
+    ~TDamagedPackets()
+    {
+        if (Count == 0) return;
+        try {
+            FFLogger().LogFmt(&Tr.Task, llWarning, msg::DamagedPacketsSkipped, static_cast<long long>(Count));
+        } catch (...) {
+            // Never out of a destructor (it may run while a failure unwinds).
+        }
+    }
+};
+
 // One read packet: the file's time offset and "itsscale" applied, timestamp
 // jumps of discontinuous formats smoothed out, joined files kept continuous,
 // the recording time checked, then decoded or copied and written. False when
-// decoding failed (no report then).
+// decoding failed: the packet is skipped (no report then).
 bool HandlePacket(TTranscoder& tr, int file, AVPacket* pkt)
 {
     TInputFile& in = tr.InputFiles[file];
@@ -235,6 +344,8 @@ void TTranscoder::Loop()
     LastReportTime = TimerStart;
     JoinFile = 0;
     ClearNoPacket(*this);
+    TReadPositions positions(*this);
+    TDamagedPackets damaged{*this};
     AVPacket* pkt = ReadPacket.get();
     while (!StopRequested()) {
         if (Control.SafePoint) {
@@ -260,6 +371,9 @@ void TTranscoder::Loop()
             continue;
         }
         if (ret < 0) {
+            // Only the real end ends an input; a stopped run stops as it does anyway.
+            if (const int failure = ReadFailure(in, ret); failure < 0 && !StopRequested())
+                FailOnRead(*this, file, failure, positions.Of(file));
             in.EofReached = true;
             if (!Join) {
                 if (Opt.Shortest) break;
@@ -269,6 +383,7 @@ void TTranscoder::Loop()
             continue;
         }
         ClearNoPacket(*this);
+        positions.Note(in, file, pkt);
         if (Opt.DumpPackets && pkt->stream_index >= 0 &&
             pkt->stream_index < static_cast<int>(in.Context->nb_streams)) {
             av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, Opt.HexDump ? 1 : 0,
@@ -276,7 +391,10 @@ void TTranscoder::Loop()
         }
         const bool decoded = HandlePacket(*this, file, pkt);
         av_packet_unref(pkt);
-        if (!decoded) continue;
+        if (!decoded) {
+            ++damaged.Count;
+            continue;
+        }
         const int64_t now = Now();
         if (now - LastReportTime > Control.ReportInterval) {
             LastReportTime = now;
@@ -288,19 +406,7 @@ void TTranscoder::Loop()
 
 void TTranscoder::Close()
 {
-    for (auto& ist : InputStreams) {
-        if (ist->DecodingNeeded && !ist->Flushed) OutputPacket(*this, *ist, nullptr);
-    }
-    FlushBitstreamFilters(*this);
-    const size_t files = Join ? std::min<size_t>(1, OutputFiles.size()) : OutputFiles.size();
-    for (size_t j = 0; j < files; ++j) {
-        // A failing trailer leaves a broken file: never report it as success.
-        const int ret = av_write_trailer(OutputFiles[j]);
-        if (ret < 0) {
-            CheckOutputIO(*this, static_cast<int>(j));
-            throw FFmpegException(LibraryErrorText(msg::TrailerFail, ret));
-        }
-    }
+    FinishOutputs(*this);
     CheckOutputsReachable(*this);
     PrintReport(true, -1);
     CloseOutputs(*this);

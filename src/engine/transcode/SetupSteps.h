@@ -36,10 +36,10 @@ void DumpOutputFile(TTranscoder& tr, int slot);
 // Dumps every output file (join: only the first), as before a failure.
 void DumpMapping(TTranscoder& tr);
 
-// Opening a codec context under the codec lock with the generic options of
+// Opening a codec context with the generic options of
 // `from` that the context's own class does not hold already (private codec
 // options); every core (thread_count 0). Returns the library result.
-int OpenCodecLocked(TTranscoder& tr, AVCodecContext* ctx, const AVCodec* codec,
-                    TGenericTemplate from, int flags);
+int OpenCodecWithOptions(TTranscoder& tr, AVCodecContext* ctx, const AVCodec* codec,
+                         TGenericTemplate from, int flags);
 
 }  // namespace quorvia::transcode

@@ -42,6 +42,11 @@ inline constexpr const char* BitstreamFilterInit = "Failed to initialize bitstre
 // Packet loop.
 inline constexpr const char* TimestampDiscontinuity = "timestamp discontinuity %lld, new offset= %lld";
 inline constexpr const char* DecodeError = "Error while decoding stream #%d.%d (%s)";
+// Once per run: packets the decoders refused, skipped.
+inline constexpr const char* DamagedPacketsSkipped = "%lld damaged packets skipped";  // count
+// An input that could not be read to its end, and where its output was kept.
+inline constexpr const char* ReadFail = "%s: %s at %s";  // file, library's reason, hh:mm:ss of the input
+inline constexpr const char* PartialKept = "The incomplete output was kept as %s";  // file
 
 // Decoding, stream copy, writing.
 inline constexpr const char* MultipleFrames = "Multiple frames in a packet from stream %d";

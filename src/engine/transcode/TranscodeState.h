@@ -2,7 +2,9 @@
 // The state of one transcode run: the stream tables, the counters and the
 // shared work objects, held by TTranscoder.
 //
-// Pipeline, one file per stage (all on the thread that runs the task):
+// Pipeline, one file per stage (all on the thread that runs the transcode,
+// except the frame hooks, which may run on the hook stage's thread beside it;
+// VideoPathState.h):
 //   TranscodeSetup.cpp  stream tables, mapping, copy/encode decisions, codec
 //                       opening, metadata/chapters, headers, mapping log;
 //   PacketLoop.cpp      choose a file, read, fix timestamps, join, closing phase,
@@ -19,13 +21,16 @@
 // Ownership: TTranscoder owns the tables (TInputStream/TOutputStream records
 // by unique_ptr, so addresses stay valid), every codec context it opens (the
 // open-codec lists Encoders/Decoders: set-up moves the configured contexts
-// out of the task's files before opening them; freed under the codec lock,
-// so a failed run closes exactly what it opened) and the per-path work state.
+// out of the task's files before opening them, so a failed run closes exactly
+// what it opened) and the per-path work state.
 // The input and output format contexts stay with the task's files
 // (TTaskFiles); the transcoder only writes headers, packets and trailers.
 //
-// Threads: a TTranscoder lives on one thread; only Task.Run().StopRequested
-// and the preview flags are touched by others (see RunControl.h).
+// Threads: a TTranscoder lives on the thread that runs the transcode (the
+// task's worker in a threaded run, else the caller of Start); only the run
+// control's StopRequested and the preview flags are touched by others, and
+// the hook stage's thread reads the video path's hook state (RunControl.h,
+// VideoPathState.h).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -216,7 +221,7 @@ public:
     int GlobalIndex(const TInputStream& ist) const { return InputFiles[ist.FileIndex].FirstStream + ist.Index; }
 
     // Open-codec lists: the codec contexts of the run (taken from the task's
-    // files, or made for join re-opening), freed under the codec lock.
+    // files, or made for join re-opening), freed when the run ends.
     std::vector<EncoderContextPtr> Encoders;
     std::vector<CodecContextPtr> Decoders;
     void CloseCodecs();

@@ -54,7 +54,7 @@ TTranscoder::~TTranscoder()
     // which reads this state.
     AbandonHookStage(*this);
     // The paths' work state and the tables refer to the codec contexts:
-    // release them first, then the contexts under the codec lock.
+    // release them first, then the contexts.
     OutputStreams.clear();
     InputStreams.clear();
     MuxStreams.clear();
@@ -66,7 +66,6 @@ TTranscoder::~TTranscoder()
 void TTranscoder::CloseCodecs()
 {
     if (Encoders.empty() && Decoders.empty()) return;
-    std::lock_guard<std::mutex> lock(CodecLock());
     for (auto& enc : Encoders) {
         if (enc) av_freep(&enc->stats_in);
     }

@@ -4,8 +4,10 @@
 // with its own context; every decoded frame goes through the nodes in
 // registration order. Release runs when the registry is cleared or destroyed.
 //
-// Threads: registration runs on the caller's thread while the task is idle,
-// Process on the task's thread; the process-wide module table has its own lock.
+// Threads: registration runs on the caller's thread while the task is idle;
+// Process runs on the task's worker or, when the hook stage is in use, on the
+// stage's thread, one picture at a time either way; the process-wide module
+// table has its own lock.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -11,10 +11,12 @@
 //                      the frames handed to the encoder and taken from the
 //                      filter graph, and the packet count for "vstats".
 //
-// Everything here lives on the task's thread, except what the hook stage
-// touches while it has a picture: that picture, its input's WorkPool and
-// Copy, and the hook fields (HookConverter, FromRgb*, HookView, HooksEnded).
-// The task's thread reads those only after THookWorker::Wait.
+// Everything here lives on the thread that runs the transcode (the task's
+// worker in a threaded run, else the caller of Start), except what the hook
+// stage's thread (THookWorker) touches while it has a picture: that picture,
+// its input's WorkPool and Copy, and the hook fields (HookConverter, FromRgb*,
+// HookView, HooksEnded). The transcode's thread reads those only after
+// THookWorker::Wait.
 #include <cstdint>
 #include <map>
 

@@ -1,19 +1,20 @@
 #pragma once
-// Rate limits of an H.264 job. The built-in device presets carry a maxrate,
-// bufsize and level of their own that would cap the bit rate the user chose
-// (a 6000 kbit/s choice coming out at 1500 kbit/s, level 3.0): the chosen
-// rate wins, the profile's limits ("paraMaxBitrate", "paraBufferSize",
-// "paraLevel") are taken where they fit, and the level is one that allows the
-// frame size, frame rate and rate.
+// Rate limits of an H.264 job. The profile's limits ("paraMaxBitrate",
+// "paraBufferSize", "paraLevel") come first, the built-in device preset's
+// maxrate and bufsize where the profile has none; the bit rate the user chose
+// wins over a lower cap (a 6000 kbit/s choice must not come out at 1500).
+// The level signalled is the lowest from the profile's up that allows the
+// frame size, frame rate, peak rate and buffer, so that the stream stays
+// within the level it claims.
 #include <cstdint>
 #include <string>
 
 namespace quorvia {
 
 struct TH264Limits {
-    int64_t MaxRate = 0;     // bits/s; 0: keep the preset's
-    int64_t BufferSize = 0;  // bits; 0: keep the preset's
-    int Level = 0;           // level x 10; 0: keep the preset's
+    int64_t MaxRate = 0;     // bits/s; 0: none
+    int64_t BufferSize = 0;  // bits; 0: none
+    int Level = 0;           // level x 10; 0: no preset known
 };
 
 struct TH264Job {
@@ -28,8 +29,8 @@ struct TH264Job {
 
 TH264Limits H264LimitsFor(const TH264Job& job);
 
-// The lowest level (x 10) whose limits allow the size, rate and bit rate;
-// 52 when none does.
-int H264LevelFitting(int width, int height, double frameRate, int64_t maxRate);
+// The lowest level (x 10) whose limits allow the size, rate, bit rate and
+// buffer (bits); 52 when none does.
+int H264LevelFitting(int width, int height, double frameRate, int64_t maxRate, int64_t bufferSize = 0);
 
 }  // namespace quorvia

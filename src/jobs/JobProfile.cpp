@@ -13,6 +13,7 @@ TJobProfile ReadJobProfile(const TIniFile& programIni, const TIniFile& formatIni
         value = programIni.ReadString(section, ParaKeyName(key), value);
     };
     p.Format = formatIni.ReadString(section, kFormatKey, p.Format);
+    p.VideoTag = formatIni.ReadString(section, kVideoTagKey, {});
     para(TChoiceKey::ckVideoSize, p.VideoSize);
     para(TChoiceKey::ckVideoEncoder, p.VideoEncoder);
     para(TChoiceKey::ckVideoBitRate, p.VideoBitRate);
@@ -23,12 +24,14 @@ TJobProfile ReadJobProfile(const TIniFile& programIni, const TIniFile& formatIni
     para(TChoiceKey::ckSampleRate, p.SampleRate);
     para(TChoiceKey::ckAudioBitRate, p.AudioBitRate);
     para(TChoiceKey::ckVolume, p.Volume);
-    const auto h264 = [&](const char* key) {
-        return programIni.ReadInteger(section, key, formatIni.ReadInteger(section, key, 0));
+    const auto h264 = [&](const char* key, int none) {
+        return programIni.ReadInteger(section, key, formatIni.ReadInteger(section, key, none));
     };
-    p.MaxBitrate = h264(kParaMaxBitrate);
-    p.BufferSize = h264(kParaBufferSize);
-    p.Level = h264(kParaLevel);
+    p.MaxBitrate = h264(kParaMaxBitrate, 0);
+    p.BufferSize = h264(kParaBufferSize, 0);
+    p.Level = h264(kParaLevel, 0);
+    p.Gop = h264(kParaGop, 0);
+    p.Coder = h264(kParaCoder, -1);
     return p;
 }
 

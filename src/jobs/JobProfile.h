@@ -13,6 +13,7 @@ namespace quorvia {
 
 struct TJobProfile {
     std::string Format = "null";      // format INI "Format"
+    std::string VideoTag;             // format INI "VideoTag" (MPEG-4 Part 2 four-character code)
     std::string VideoSize = "null";   // "paraVideoSize"
     std::string VideoEncoder;         // "paraVideoEncoder"; blank = audio only
     std::string VideoBitRate = "512"; // "paraVideoBitRate", kbit/s or "as source"
@@ -24,11 +25,14 @@ struct TJobProfile {
     std::string SampleRate = "44100"; // "paraSampleRate"
     std::string AudioBitRate = "128"; // "paraAudioBitRate", kbit/s or "as source"
     std::string Volume = "3";         // "paraVolume", 256 = unchanged
-    // H.264 limits ("paraMaxBitrate", "paraBufferSize" in kbit/s, "paraLevel"
-    // as level x 10): the program INI's copy, else the format INI's; 0 none.
+    // H.264 extras ("paraMaxBitrate", "paraBufferSize" in kbit/s, "paraLevel"
+    // as level x 10, "paraGop", "paraCoder"): the program INI's copy, else
+    // the format INI's.
     int MaxBitrate = 0;
     int BufferSize = 0;
     int Level = 0;
+    int Gop = 0;     // "paraGop", frames; 0 none
+    int Coder = -1;  // "paraCoder": 0 CAVLC, 1 CABAC; -1 none
 };
 
 // Section "formatInfo" + code of both files.

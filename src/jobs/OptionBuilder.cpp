@@ -7,6 +7,7 @@
 
 #include "jobs/H264Rate.h"
 #include "jobs/ModernEncoders.h"
+#include "jobs/Mpeg4Level.h"
 #include "jobs/NumberText.h"
 #include "jobs/OptionBuilderMessages.h"
 #include "jobs/ZoomGeometry.h"
@@ -28,6 +29,12 @@ bool OneOf(const std::string& value, std::initializer_list<std::string_view> wor
     for (std::string_view w : words)
         if (value == w) return true;
     return false;
+}
+
+void AppendOptionLine(std::string& text, const std::string& line)
+{
+    if (!text.empty()) text += "\n";
+    text += line;
 }
 
 // DVD, VCD and SVCD keywords choose the target preset and its norm.
@@ -131,6 +138,15 @@ void ApplyVideoBitRate(const std::string& value, const TSourceVideo& source, TOu
     if (bits > 0 && bits <= INT_MAX) O.VideoBitrate = static_cast<int>(bits);
 }
 
+// MP4-family outputs put their index before the media data, so that they
+// start playing while they download and devices that read them front to
+// back accept them (the muxer rewrites the file once after the trailer).
+void ApplyFastStart(const std::string& format, TOutputOptions& O)
+{
+    if (OneOf(format, {"mp4", "ipod", "psp", "ps3", "mov", "3gp", "3g2"}))
+        AppendOptionLine(O.ExtOptions, "movflags=+faststart");
+}
+
 // Keywords that name a muxer; any other leaves it to the output's extension.
 void ApplyContainer(const std::string& formatAsRead, const std::string& format, TOutputOptions& O)
 {
@@ -180,12 +196,12 @@ void ApplyDvPixelFormat(int dw, int dh, TOutputOptions& O)
     if (O.VideoCodec != "dvvideo" || dw != 720) return;
     const char* format = dh == 480 ? "yuv411p" : (dh == 576 ? "yuv420p" : nullptr);
     if (!format) return;
-    if (!O.ExtOptions.empty()) O.ExtOptions += "\n";
-    O.ExtOptions += std::string("pix_fmt=") + format;
+    AppendOptionLine(O.ExtOptions, std::string("pix_fmt=") + format);
 }
 
-// The chosen H.264 bit rate wins over the device preset's limits (see
-// H264Rate.h).
+// The H.264 extras of the profile (see H264Rate.h). CAVLC is what devices
+// that decode Constrained Baseline only ask for: no B-frames, no 8x8
+// transform, no weighted prediction either.
 void ApplyH264Limits(const TJobProfile& p, const TSourceVideo& source, int width, int height, TOutputOptions& O)
 {
     if (O.VideoCodec != "libx264" || O.VideoPreset.empty()) return;
@@ -202,10 +218,28 @@ void ApplyH264Limits(const TJobProfile& p, const TSourceVideo& source, int width
     const TH264Limits limits = H264LimitsFor(job);
     if (limits.MaxRate > 0 && limits.MaxRate <= INT_MAX) O.VideoMaxRate = static_cast<int>(limits.MaxRate);
     if (limits.BufferSize > 0 && limits.BufferSize <= INT_MAX) O.VideoBufferSize = static_cast<int>(limits.BufferSize);
-    if (limits.Level > 0) {
-        if (!O.ExtOptions.empty()) O.ExtOptions += "\n";
-        O.ExtOptions += "level=" + std::to_string(limits.Level);
+    if (limits.Level > 0) AppendOptionLine(O.ExtOptions, "level=" + std::to_string(limits.Level));
+    if (p.Gop > 0) AppendOptionLine(O.ExtOptions, "g=" + std::to_string(p.Gop));
+    if (p.Coder == 0) AppendOptionLine(O.ExtOptions, "coder=0\nbf=0\n8x8dct=0\nweightp=0");
+    else if (p.Coder > 0) AppendOptionLine(O.ExtOptions, "coder=1");
+}
+
+// MPEG-4 Part 2: the level that allows the picture and rate, and the
+// four-character code the profile's devices look for ("XVID" for the Xvid
+// encoder, whose own is lower case, or the profile's "VideoTag").
+void ApplyMpeg4Signalling(const TJobProfile& p, const TSourceVideo& source, int width, int height, TOutputOptions& O)
+{
+    if (O.VideoCodec != "mpeg4" && O.VideoCodec != "libxvid") return;
+    const auto rate = IsAsSource(p.FrameRate) ? std::nullopt : NumberValue(p.FrameRate);
+    const double frameRate = rate && *rate > 0 ? static_cast<double>(*rate) : source.FrameRate;
+    const TMpeg4Level level = Mpeg4LevelFor(width, height, frameRate, std::max(O.VideoBitrate, O.VideoMaxRate));
+    if (O.VideoCodec == "mpeg4") {
+        if (level.Profile != 0) AppendOptionLine(O.ExtOptions, "profile=" + std::to_string(level.Profile));
+        AppendOptionLine(O.ExtOptions, "level=" + std::to_string(level.Level));
     }
+    if (LowerCase(p.Format) != "avi") return;  // MP4 and MOV know only their own code
+    if (!p.VideoTag.empty()) O.VideoTag = p.VideoTag;
+    else if (O.VideoCodec == "libxvid") O.VideoTag = "XVID";
 }
 
 // Size, crop, zoom and filters of a source with video.
@@ -234,6 +268,7 @@ void ApplyPicture(const TlvFilesRecord& job, const TJobProfile& p, const TSource
     if (z.CropRight) O.CropRight = *z.CropRight;
     O.VideoFilters = z.Filters;
     ApplyH264Limits(p, source, g.DestWidth, g.DestHeight, O);
+    ApplyMpeg4Signalling(p, source, g.DestWidth, g.DestHeight, O);
 }
 
 // The sound of a video job.
@@ -257,6 +292,7 @@ void BuildJobOptions(const TlvFilesRecord& job, const TJobProfile& profile, cons
 {
     const std::string format = LowerCase(profile.Format);
     ApplyTarget(format, profile.VideoSize, O);
+    ApplyFastStart(format, O);
     if (TrimBlanks(profile.VideoEncoder).empty()) {
         BuildAudioOnly(profile, O, I);
         return;

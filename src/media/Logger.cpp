@@ -27,9 +27,13 @@ std::atomic<bool> g_loggerCreated{false};
 // are formatted again at full length so that their line end is not lost.
 constexpr size_t kLibraryMessageBuffer = 2048;
 
+// TLibraryLogMute scopes of this thread.
+thread_local int tMutes = 0;
+
 // Called from inside the libraries: nothing may unwind through their frames.
 void LibraryCallback(void* avcl, int level, const char* fmt, va_list args) noexcept
 {
+    if (tMutes > 0) return;
     try {
         FFLogger().LibraryMessage(avcl, level, fmt, args);
     } catch (...) {  // a failing log handler loses its line, nothing else
@@ -233,5 +237,9 @@ void TFFLogger::LibraryMessage(void* avcl, int level, const char* fmt, va_list a
     const TLogLevel logLevel = LibraryLevelToLogLevel(level);
     for (auto& line : lines) d->Deliver(TLogInfo{this, threadId, logLevel, std::move(line)}, false);
 }
+
+TLibraryLogMute::TLibraryLogMute() { ++tMutes; }
+
+TLibraryLogMute::~TLibraryLogMute() { --tMutes; }
 
 }  // namespace quorvia

@@ -85,4 +85,15 @@ int ParseLogLevelOption(const std::string& value);
 // Parses as above and sets the logger's LogLevel; returns the level set.
 TLogLevel ApplyLogLevelOption(const std::string& value);
 
+// While one lives on a thread, the libraries' messages from that thread are
+// dropped: a value tried on stand-ins of every class that has an option of
+// that name must not log the refusals of the classes it was not meant for.
+class TLibraryLogMute {
+public:
+    TLibraryLogMute();
+    ~TLibraryLogMute();
+    TLibraryLogMute(const TLibraryLogMute&) = delete;
+    TLibraryLogMute& operator=(const TLibraryLogMute&) = delete;
+};
+
 }  // namespace quorvia

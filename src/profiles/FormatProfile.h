@@ -17,6 +17,7 @@ inline constexpr const char* kSettingsSection = "settings";
 inline constexpr const char* kFormatCodeKey = "FormatCode";
 inline constexpr const char* kFormatKey = "Format";
 inline constexpr const char* kFileExtKey = "FileExt";
+inline constexpr const char* kVideoTagKey = "VideoTag";
 inline constexpr const char* kDefaultFormat = "null";
 inline constexpr const char* kDefaultFileExt = "mp4";
 inline constexpr int kDefaultFormatCode = 1;

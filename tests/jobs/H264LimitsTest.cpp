@@ -21,20 +21,26 @@ struct TLimitCase {
     const char* BitRate;    // kbit/s
     const char* FrameRate;
     int MaxBitrate, BufferSize, Level;  // the profile's, 0 none
-    int ExpectedMaxRate, ExpectedBufferSize;  // -1: the preset's stays
+    int ExpectedMaxRate, ExpectedBufferSize;
     const char* ExpectedExt;
 };
 
 const TLimitCase kLimits[] = {
     // HD profile 2102 at its default 6000 kbit/s: the profile's limits.
-    {"HD above the preset", "mp4", "1280x720", "6000", "25", 20000, 20000, 41, 20000000, 20000000, "level=41"},
-    // Below the preset's maxrate: nothing to lift; the level still fits.
-    {"iPod below the preset", "ipod", "320x240", "768", "29.97", 1500, 2000, 30, -1, -1, "level=30"},
-    // No profile limits: raised to fit the chosen rate.
+    {"HD above the preset", "mp4", "1280x720", "6000", "25", 20000, 20000, 41, 20000000, 20000000,
+     "level=41"},
+    // The profile's own limits win over the preset's (1250/4000 there).
+    {"iPod with its own limits", "ipod", "320x240", "768", "29.97", 1500, 2000, 30, 1500000, 2000000, "level=30"},
+    // Level 1.3 as asked: 768 kbit/s and a buffer of 1000 fit it.
+    {"phone at level 1.3", "mp4", "320x240", "512", "15", 768, 1000, 13, 768000, 1000000, "level=13"},
+    // No profile limits: the preset's, raised to the chosen rate; the level
+    // allows that rate and buffer.
     {"no profile limits", "psp", "480x272", "3000", "29.97", 0, 0, 0, 3000000, 4000000, "level=21"},
     // A profile level below what the picture needs is raised.
     {"level too low for 1080p60", "mp4", "1920x1080", "15000", "60", 20000, 20000, 41, 20000000, 20000000,
      "level=42"},
+    // A buffer beyond what the level allows raises the level.
+    {"buffer beyond level 3.0", "mp4", "640x480", "2000", "25", 2500, 12000, 30, 2500000, 12000000, "level=31"},
 };
 
 TEST(H264Limits, BuilderTakesTheChosenRateAndTheProfileLimits)
@@ -63,7 +69,7 @@ TEST(H264Limits, BuilderTakesTheChosenRateAndTheProfileLimits)
         BuildJobOptions(job, p, source, O, I, prompts);
         EXPECT_EQ(O.VideoMaxRate, c.ExpectedMaxRate);
         EXPECT_EQ(O.VideoBufferSize, c.ExpectedBufferSize);
-        EXPECT_EQ(O.ExtOptions, c.ExpectedExt);
+        EXPECT_EQ(O.ExtOptions, std::string("movflags=+faststart\n") + c.ExpectedExt);
     }
 
     // Other codecs are left alone.
@@ -81,7 +87,33 @@ TEST(H264Limits, BuilderTakesTheChosenRateAndTheProfileLimits)
     TCountingPrompts prompts;
     BuildJobOptions(TlvFilesRecord{}, p, TSourceVideo{true, 320, 240, -1, 25}, O, I, prompts);
     EXPECT_EQ(O.VideoMaxRate, -1);
-    EXPECT_EQ(O.ExtOptions, "");
+    EXPECT_EQ(O.ExtOptions.find("level=30"), std::string::npos);
+
+    // The group of pictures and the entropy coder of the profile; CAVLC
+    // asks for Constrained Baseline.
+    const struct {
+        int Gop, Coder;
+        const char* Lines;
+    } extras[] = {
+        {250, 0, "\ng=250\ncoder=0\nbf=0\n8x8dct=0\nweightp=0"},
+        {120, 1, "\ng=120\ncoder=1"},
+        {0, -1, ""},
+    };
+    for (const auto& e : extras) {
+        SCOPED_TRACE(e.Lines);
+        TJobProfile x;
+        x.Format = "matroska";
+        x.VideoSize = "640x360";
+        x.VideoEncoder = "libx264";
+        x.VideoBitRate = "1000";
+        x.FrameRate = "25";
+        x.Gop = e.Gop;
+        x.Coder = e.Coder;
+        TOutputOptions XO;
+        InitOutputOptions(XO);
+        BuildJobOptions(TlvFilesRecord{}, x, TSourceVideo{true, 640, 360, -1, 25}, XO, I, prompts);
+        EXPECT_EQ(XO.ExtOptions, std::string("level=30") + e.Lines);
+    }
 }
 
 TEST(H264Limits, LevelFitsSizeRateAndBitRate)
@@ -108,7 +140,8 @@ TEST(H264Limits, ProfilesConvertAtTheirChosenRateAndLevel)
 {
     const TProfileRun runs[] = {
         {1, "Constrained Baseline", 30, false},  // iPod Video H.264, the default profile
-        {2102, "Main", 41, true},                // HD H.264, 6000 kbit/s
+        {701, "Constrained Baseline", 13, false},  // a phone at level 1.3, 768 kbit/s at most
+        {2102, "Main", 41, true},                  // HD H.264, 6000 kbit/s
     };
     quorvia::test::TempDir dir;
     for (const TProfileRun& run : runs) {

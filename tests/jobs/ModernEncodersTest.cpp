@@ -55,14 +55,14 @@ TEST(ModernEncoders, VideoCodecTagAndEncoderOptions)
         const char* Options;
     };
     const TCase cases[] = {
-        {"mp4", "libx265", "hvc1", "preset=fast\nx265-params=log-level=error"},
-        {"MOV", "libx265", "hvc1", "preset=fast\nx265-params=log-level=error"},
+        {"mp4", "libx265", "hvc1", "movflags=+faststart\npreset=fast\nx265-params=log-level=error"},
+        {"MOV", "libx265", "hvc1", "movflags=+faststart\npreset=fast\nx265-params=log-level=error"},
         {"matroska", "libx265", "", "preset=fast\nx265-params=log-level=error"},
         {"webm", "libvpx-vp9", "", "deadline=good\ncpu-used=5\nrow-mt=1\ntile-columns=2"},
         {"matroska", "libsvtav1", "", "preset=10"},
         {"webm", "libsvtav1", "", "preset=10"},
         // A container word is no modern encoder: nothing of the kind.
-        {"mp4", "mov", "", ""},
+        {"mp4", "mov", "", "movflags=+faststart"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Format) + " " + c.Encoder);

@@ -35,6 +35,21 @@ public:
 };
 
 // Every field the builder may set, when it differs from the record default.
+// The extra options without the fast start of MP4 outputs and the level of
+// MPEG-4 Part 2 streams: those have a table of their own.
+std::string WithoutSignalling(const TOutputOptions& O)
+{
+    const bool mpeg4 = O.VideoCodec == "mpeg4" || O.VideoCodec == "libxvid";
+    std::string kept;
+    std::istringstream lines(O.ExtOptions);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "movflags=+faststart") continue;
+        if (mpeg4 && (line.rfind("level=", 0) == 0 || line.rfind("profile=", 0) == 0)) continue;
+        kept += (kept.empty() ? "" : "\n") + line;
+    }
+    return kept;
+}
+
 std::string Summary(const TOutputOptions& O, const TInputOptions& I)
 {
     TOutputOptions d;
@@ -69,7 +84,7 @@ std::string Summary(const TOutputOptions& O, const TInputOptions& I)
     num("ab", O.AudioBitrate, d.AudioBitrate);
     num("vol", O.AudioVolume, d.AudioVolume);
     flag("nosub", O.DisableSubtitle);
-    text("ext", O.ExtOptions, d.ExtOptions);
+    text("ext", WithoutSignalling(O), d.ExtOptions);
     text("in.ext", I.ExtOptions, "");
     std::string out = s.str();
     if (!out.empty()) out.pop_back();
@@ -165,15 +180,15 @@ const std::vector<TBuildCase>& BuildCases()
          },
          "novideo acodec=libamr_nb nosub in.ext=vn=1"},
         // Codecs and x264 presets.
-        // The level fits the picture and the preset's maxrate (H264Limits tests the rest).
+        // The level fits the picture and the preset's maxrate and buffer (H264Limits tests the rest).
         {"libx264 on psp", [](auto& p, auto&, auto&) { p.Format = "PSP"; p.VideoEncoder = "libx264"; },
-         Video("f=PSP vcodec=libx264 vpre=libx264-psp vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=20"},
+         Video("f=PSP vcodec=libx264 vpre=libx264-psp vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=21"},
         {"libx264 on ipod", [](auto& p, auto&, auto&) { p.Format = "ipod"; p.VideoEncoder = "libx264"; },
-         Video("f=ipod vcodec=libx264 vpre=libx264-ipod vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=20"},
+         Video("f=ipod vcodec=libx264 vpre=libx264-ipod vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=21"},
         {"libx264 on ps3", [](auto& p, auto&, auto&) { p.Format = "ps3"; p.VideoEncoder = "libx264"; },
          Video("vcodec=libx264 vpre=libx264-ps3 vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=21"},
         {"libx264 elsewhere", [](auto& p, auto&, auto&) { p.Format = "matroska"; p.VideoEncoder = "libx264"; },
-         Video("vcodec=libx264 vpre=libx264-mp4 vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=20"},
+         Video("vcodec=libx264 vpre=libx264-mp4 vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0") + " ext=level=21"},
         {"mpeg2video brings the dvd target without a norm",
          [](auto& p, auto&, auto&) { p.Format = "mpeg"; p.VideoEncoder = "mpeg2video"; },
          Video("target=3 vcodec=mpeg2video vb=768000 r=25 s=320x240 aspect=320:240 crop=0,0,0,0")},
@@ -448,6 +463,57 @@ TEST(OptionBuilder, ThroughTheIniFilesAndTheProbe)
     EXPECT_TRUE(O.DisableVideo);
     EXPECT_EQ(O.FrameSize, "");
     EXPECT_TRUE(prompts.Texts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What an output signals to strict players: the MPEG-4 Part 2 level that
+// allows the picture and rate, the four-character code in AVI, the index
+// first in the MP4 family.
+TEST(OptionBuilder, StreamSignallingByFormatCodecSizeAndRate)
+{
+    const struct {
+        const char* Name;
+        const char* Format;
+        const char* Encoder;
+        const char* Size;
+        const char* BitRate;
+        const char* Tag;  // format INI "VideoTag"
+        const char* ExpectedExt;
+        const char* ExpectedTag;
+    } cases[] = {
+        {"QCIF at 25 fps is beyond Simple 1", "3gp", "mpeg4", "176x144", "64", "", "movflags=+faststart\nlevel=2", ""},
+        {"QVGA at 768: Simple 4a", "mp4", "mpeg4", "320x240", "768", "", "movflags=+faststart\nlevel=4", ""},
+        {"720p at 8 Mbit/s: Simple 6", "mp4", "mpeg4", "1280x720", "8000", "", "movflags=+faststart\nlevel=6", ""},
+        {"CIF at 1500 in AVI: Simple 4a", "avi", "mpeg4", "352x288", "1500", "", "level=4", ""},
+        {"Xvid in AVI", "avi", "libxvid", "320x240", "768", "", "", "XVID"},
+        {"DivX profile", "avi", "mpeg4", "1280x720", "5000", "DX50", "level=6", "DX50"},
+        {"no tag of AVI in MP4", "mp4", "libxvid", "320x240", "768", "DX50", "movflags=+faststart", ""},
+        {"MOV", "mov", "mjpeg", "640x480", "5000", "", "movflags=+faststart", ""},
+        {"audio only M4A", "ipod", "", "null", "768", "", "movflags=+faststart", ""},
+        {"Matroska", "matroska", "mpeg4", "320x240", "768", "", "level=4", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJobProfile p = VideoProfile();
+        p.Format = c.Format;
+        p.VideoEncoder = c.Encoder;
+        p.VideoSize = c.Size;
+        p.VideoBitRate = c.BitRate;
+        p.VideoTag = c.Tag;
+        TOutputOptions O;
+        InitOutputOptions(O);
+        TInputOptions I;
+        InitInputOptions(I);
+        TScriptedPrompts prompts;
+        TlvFilesRecord job;
+        job.ZoomMode = "full";
+        BuildJobOptions(job, p, Source(320, 240), O, I, prompts);
+        EXPECT_EQ(O.ExtOptions, c.ExpectedExt);
+        EXPECT_EQ(O.VideoTag, c.ExpectedTag);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <QJsonObject>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,7 +27,11 @@
 #include "profiles/FormatProfile.h"
 #include "profiles/ProfileDefaults.h"
 #include "profiles/ProfileVocabulary.h"
+#include "jobs/H264Rate.h"
+#include "jobs/JobProfile.h"
+#include "jobs/Mpeg4Level.h"
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace quorvia::test::matrix {
@@ -192,6 +197,7 @@ struct TConversion {
     int Questions = 0;
     QJsonObject Probe;
     int VideoPackets = 0, AudioPackets = 0;  // as ffprobe reads them back
+    std::vector<std::string> OptionErrors;   // logged refusals of an option or its value
 };
 
 // Packets ffprobe reads from the first stream of a kind ("v" or "a"); some
@@ -214,6 +220,7 @@ inline TConversion Convert(const std::string& source, int code, const TIniFile& 
                            const TIniFile& formatIni, const std::string& output, const std::string& zoom)
 {
     TConversion r;
+    LogCapture log;
     TFFmpegVCL c;
     if (!c.LoadLibraries("")) {
         r.Error = c.LastErrMsg();
@@ -257,6 +264,9 @@ inline TConversion Convert(const std::string& source, int code, const TIniFile& 
         return r;
     }
     c.StartTask(0);
+    for (const auto& line : log.Lines())
+        for (const char* refusal : {"Unable to parse option", "Undefined constant", "Error setting option"})
+            if (line.Text.find(refusal) != std::string::npos) r.OptionErrors.push_back(line.Text);
     r.Finished = ended.Finished;
     if (ended.Exception) r.Error = ended.ExceptionMsg;
     if (std::filesystem::exists(output)) {
@@ -323,6 +333,84 @@ inline void ExpectOutput(const TConversion& r, const TExpected& e)
     }
 }
 
+// The top-level boxes of an MP4-family file in order ("ftyp", "moov", ...).
+inline std::vector<std::string> TopLevelBoxes(const std::string& file)
+{
+    std::vector<std::string> boxes;
+    std::ifstream in(file, std::ios::binary);
+    for (;;) {
+        unsigned char head[16];
+        if (!in.read(reinterpret_cast<char*>(head), 8)) break;
+        uint64_t size = (uint64_t(head[0]) << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+        uint64_t headSize = 8;
+        if (size == 1) {
+            if (!in.read(reinterpret_cast<char*>(head + 8), 8)) break;
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = (size << 8) | head[i];
+            headSize = 16;
+        }
+        boxes.emplace_back(reinterpret_cast<char*>(head + 4), 4);
+        if (size == 0) break;  // to the end of the file
+        if (size < headSize) break;
+        in.seekg(static_cast<std::streamoff>(size - headSize), std::ios::cur);
+    }
+    return boxes;
+}
+
+// What an independent reader (GStreamer's discoverer) says of the file;
+// empty when it reads it.
+inline std::string DiscovererComplaint(const std::string& file)
+{
+    std::string out;
+    const int rc = RunCommand("gst-discoverer-1.0 -t 30 " + ShellQuote(file) + " 2>&1", &out);
+    if (rc != 0) return "gst-discoverer-1.0 failed (" + std::to_string(rc) + "): " + out;
+    for (const char* bad : {"An error was encountered", "Missing plugins"})
+        if (out.find(bad) != std::string::npos) return out;
+    return {};
+}
+
+// What strict players and devices look at: the index first in the MP4
+// family, the four-character code in AVI, a level that allows the picture,
+// no option refused on the way, and a reader that shares nothing with our
+// muxers accepts the file.
+inline void ExpectStrictOutput(const TConversion& r, const TJobProfile& profile, const std::string& output)
+{
+    if (r.Probe.isEmpty()) return;
+    for (const std::string& e : r.OptionErrors) ADD_FAILURE() << "option error: " << e;
+    const std::string demuxer = r.Probe["format"].toObject()["format_name"].toString().toStdString();
+    if (demuxer.rfind("mov,mp4", 0) == 0) {
+        const std::vector<std::string> boxes = TopLevelBoxes(output);
+        const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+        const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+        EXPECT_TRUE(moov != boxes.end() && moov < mdat) << "the index comes after the media data";
+    }
+    const QJsonObject v = StreamOf(r.Probe, "video");
+    const std::string codec = v["codec_name"].toString().toStdString();
+    const int width = v["width"].toInt(), height = v["height"].toInt();
+    const QString rate = v["avg_frame_rate"].toString();
+    const double fps = rate.section('/', 1).toDouble() > 0
+                           ? rate.section('/', 0, 0).toDouble() / rate.section('/', 1).toDouble()
+                           : 0;
+    if (demuxer == "avi" && codec == "mpeg4") {
+        const std::string expected =
+            !profile.VideoTag.empty() ? profile.VideoTag : (profile.VideoEncoder == "libxvid" ? "XVID" : "FMP4");
+        EXPECT_EQ(v["codec_tag_string"].toString().toStdString(), expected);
+    }
+    if (codec == "h264") {
+        EXPECT_GE(v["level"].toInt(), H264LevelFitting(width, height, fps, 0)) << width << "x" << height << "@" << fps;
+    }
+    if (codec == "mpeg4" && profile.VideoEncoder == "mpeg4") {
+        // Simple Profile levels 1 to 6 allow more as they go up.
+        const TMpeg4Level needed = Mpeg4LevelFor(width, height, fps, 0);
+        EXPECT_EQ(v["profile"].toString().toStdString(), needed.Profile ? "Advanced Simple Profile" : "Simple Profile");
+        EXPECT_GE(v["level"].toInt(), needed.Level) << width << "x" << height << "@" << fps;
+    }
+    // GStreamer has no reader of Flash movies (SWF) at all.
+    if (demuxer == "swf") return;
+    const std::string complaint = DiscovererComplaint(output);
+    EXPECT_TRUE(complaint.empty()) << complaint;
+}
+
 // One profile x choice combination, converted and checked.
 inline void RunCombination(int code, const TChoices& choices, const std::string& zoom)
 {
@@ -334,6 +422,7 @@ inline void RunCombination(int code, const TChoices& choices, const std::string&
     const TConversion r =
         Convert(MatrixFixture(), code, store.SettingsIni(), store.FormatIni(), output, zoom);
     ExpectOutput(r, ExpectedOutput(store, code, choices));
+    ExpectStrictOutput(r, ReadJobProfile(store.SettingsIni(), store.FormatIni(), code), output);
 }
 
 // Readable test name of a profile code.

@@ -2,6 +2,7 @@
 // its default choices, through the option builder and the real engine, and
 // the output is what the profile says (ffprobe as the judge).
 #include "jobs/ProfileMatrix.h"
+#include "jobs/NumberText.h"
 
 using namespace quorvia;
 using namespace quorvia::test::matrix;
@@ -65,5 +66,49 @@ TEST(ProfileMatrixModern, HevcTagFollowsTheContainer)
         EXPECT_EQ(StreamOf(r.Probe, "video")["codec_tag_string"].toString().toStdString(), tag);
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A source without sound through every video profile: a file that plays,
+// except where the device needs sound (the PSP profiles), which fail and
+// leave no file behind.
+std::vector<int> VideoProfileCodes()
+{
+    const TFormatProfileStore store(ShippedFormatIni(), "/nonexistent/settings.ini");
+    std::vector<int> codes;
+    for (int code : AllProfileCodes())
+        if (!DefaultChoices(store, code).Item(TChoiceKey::ckVideoEncoder).value_or("").empty()) codes.push_back(code);
+    return codes;
+}
+
+class SilentSource : public ::testing::TestWithParam<int> {};
+
+TEST_P(SilentSource, ConvertsOrFailsWithoutLeavingAStub)
+{
+    const int code = GetParam();
+    SCOPED_TRACE(EntryName(code));
+    const std::string silent = quorvia::test::CachedFixture(
+        "matrix-silent.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.5 -c:v mpeg4 -q:v 5");
+    quorvia::test::TempDir dir;
+    TFormatProfileStore store(ShippedFormatIni(), dir.file("quorviamp4fennrow.ini"));
+    StoreChoices(store, code, DefaultChoices(store, code));
+    const std::string output = dir.file("out." + store.FileExt(code));
+    const TConversion r = Convert(silent, code, store.SettingsIni(), store.FormatIni(), output, "full");
+    ASSERT_TRUE(r.Added && r.OutputSet) << r.Error;
+    if (LowerCase(store.FormatIni().ReadString(ProfileSection(code), kFormatKey, "")) == "psp") {
+        EXPECT_FALSE(r.Finished);
+        EXPECT_FALSE(r.Error.empty());
+        EXPECT_FALSE(std::filesystem::exists(output)) << "a stub of a file was left";
+        return;
+    }
+    ASSERT_TRUE(r.Finished) << r.Error;
+    EXPECT_EQ(StreamCount(r.Probe, "video"), 1);
+    ExpectStrictOutput(r, ReadJobProfile(store.SettingsIni(), store.FormatIni(), code), output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, SilentSource, ::testing::ValuesIn(VideoProfileCodes()),
+                         [](const ::testing::TestParamInfo<int>& info) { return CodeName(info.param); });
 
 }  // namespace

@@ -17,6 +17,7 @@ extern "C" {
 
 #include "engine/options/OptionMessages.h"
 #include "engine/options/OptionValues.h"
+#include "media/Logger.h"
 
 namespace quorvia {
 
@@ -82,6 +83,7 @@ bool ValueFitsClass(const AVClass* cls, const char* name, const char* value)
     std::unique_ptr<void, AvFreeDeleter> object(av_mallocz(size));
     if (!object) return false;
     *static_cast<const AVClass**>(object.get()) = cls;
+    TLibraryLogMute mute;  // the refusals of the other owners are no error of the job
     av_opt_set_defaults(object.get());
     return av_opt_set(object.get(), name, value, 0) >= 0;
 }

@@ -132,6 +132,8 @@ void WriteHeaders(TTranscoder& tr)
         if (ret < 0) {
             DumpMapping(tr);
             CheckOutputIO(tr, j);
+            // What the muxer wrote before refusing is no file anyone can play.
+            tr.Files.Output(j).Discard();
             RaiseLogged(StrFormat(msg::HeaderFail, j));
         }
         allRtp = allRtp && std::string(oc->oformat->name) == "rtp";

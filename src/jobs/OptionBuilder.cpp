@@ -224,14 +224,19 @@ void ApplyH264Limits(const TJobProfile& p, const TSourceVideo& source, int width
     else if (p.Coder > 0) AppendOptionLine(O.ExtOptions, "coder=1");
 }
 
-// MPEG-4 Part 2: the level that allows the picture and rate, and the
-// four-character code the profile's devices look for ("XVID" for the Xvid
-// encoder, whose own is lower case, or the profile's "VideoTag").
+// MPEG-4 Part 2 and H.263: the level that allows the picture and rate, and
+// the four-character code the profile's devices look for ("XVID" for the
+// Xvid encoder, whose own is lower case, or the profile's "VideoTag").
 void ApplyMpeg4Signalling(const TJobProfile& p, const TSourceVideo& source, int width, int height, TOutputOptions& O)
 {
-    if (O.VideoCodec != "mpeg4" && O.VideoCodec != "libxvid") return;
     const auto rate = IsAsSource(p.FrameRate) ? std::nullopt : NumberValue(p.FrameRate);
     const double frameRate = rate && *rate > 0 ? static_cast<double>(*rate) : source.FrameRate;
+    if (O.VideoCodec == "h263") {
+        const int level = H263LevelFor(width, height, frameRate, std::max(O.VideoBitrate, O.VideoMaxRate));
+        AppendOptionLine(O.ExtOptions, "level=" + std::to_string(level));
+        return;
+    }
+    if (O.VideoCodec != "mpeg4" && O.VideoCodec != "libxvid") return;
     const TMpeg4Level level = Mpeg4LevelFor(width, height, frameRate, std::max(O.VideoBitrate, O.VideoMaxRate));
     if (O.VideoCodec == "mpeg4") {
         if (level.Profile != 0) AppendOptionLine(O.ExtOptions, "profile=" + std::to_string(level.Profile));

@@ -36,10 +36,10 @@ public:
 
 // Every field the builder may set, when it differs from the record default.
 // The extra options without the fast start of MP4 outputs and the level of
-// MPEG-4 Part 2 streams: those have a table of their own.
+// MPEG-4 Part 2 and H.263 streams: those have a table of their own.
 std::string WithoutSignalling(const TOutputOptions& O)
 {
-    const bool mpeg4 = O.VideoCodec == "mpeg4" || O.VideoCodec == "libxvid";
+    const bool mpeg4 = O.VideoCodec == "mpeg4" || O.VideoCodec == "libxvid" || O.VideoCodec == "h263";
     std::string kept;
     std::istringstream lines(O.ExtOptions);
     for (std::string line; std::getline(lines, line);) {
@@ -469,8 +469,8 @@ TEST(OptionBuilder, ThroughTheIniFilesAndTheProbe)
 
 namespace {
 
-// What an output signals to strict players: the MPEG-4 Part 2 level that
-// allows the picture and rate, the four-character code in AVI, the index
+// What an output signals to strict players: the MPEG-4 Part 2 and H.263
+// level that allows the picture and rate, the four-character code in AVI, the index
 // first in the MP4 family.
 TEST(OptionBuilder, StreamSignallingByFormatCodecSizeAndRate)
 {
@@ -494,6 +494,8 @@ TEST(OptionBuilder, StreamSignallingByFormatCodecSizeAndRate)
         {"MOV", "mov", "mjpeg", "640x480", "5000", "", "movflags=+faststart", ""},
         {"audio only M4A", "ipod", "", "null", "768", "", "movflags=+faststart", ""},
         {"Matroska", "matroska", "mpeg4", "320x240", "768", "", "level=4", ""},
+        {"H.263 QCIF at 224 kbit/s: level 30", "3gp", "h263", "176x144", "224", "", "movflags=+faststart\nlevel=30",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

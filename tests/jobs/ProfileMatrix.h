@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -357,6 +358,15 @@ inline std::vector<std::string> TopLevelBoxes(const std::string& file)
     return boxes;
 }
 
+// The level byte of the first H.263 decoder box ("d263") of a file; -1 when none.
+inline int H263BoxLevel(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = data.find(std::string("\0\0\0\x0f" "d263", 8));
+    return at == std::string::npos || at + 15 > data.size() ? -1 : static_cast<unsigned char>(data[at + 13]);
+}
+
 // What an independent reader (GStreamer's discoverer) says of the file;
 // empty when it reads it.
 inline std::string DiscovererComplaint(const std::string& file)
@@ -404,6 +414,10 @@ inline void ExpectStrictOutput(const TConversion& r, const TJobProfile& profile,
         const TMpeg4Level needed = Mpeg4LevelFor(width, height, fps, 0);
         EXPECT_EQ(v["profile"].toString().toStdString(), needed.Profile ? "Advanced Simple Profile" : "Simple Profile");
         EXPECT_GE(v["level"].toInt(), needed.Level) << width << "x" << height << "@" << fps;
+    }
+    if (codec == "h263" && demuxer.rfind("mov,mp4", 0) == 0) {
+        const int64_t asked = int64_t(std::atoi(profile.VideoBitRate.c_str())) * 1000;
+        EXPECT_GE(H263BoxLevel(output), H263LevelFor(width, height, fps, asked));
     }
     // GStreamer has no reader of Flash movies (SWF) at all.
     if (demuxer == "swf") return;

@@ -4,6 +4,10 @@
 #include "jobs/ProfileMatrix.h"
 #include "jobs/NumberText.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
 using namespace quorvia;
 using namespace quorvia::test::matrix;
 
@@ -74,12 +78,22 @@ namespace {
 // A source without sound through every video profile: a file that plays,
 // except where the device needs sound (the PSP profiles), which fail and
 // leave no file behind.
+// Codes of the shipped profiles that offer a video encoder, read straight
+// from the file: this runs at every start of the test program.
 std::vector<int> VideoProfileCodes()
 {
-    const TFormatProfileStore store(ShippedFormatIni(), "/nonexistent/settings.ini");
+    std::ifstream in(ShippedFormatIni());
     std::vector<int> codes;
-    for (int code : AllProfileCodes())
-        if (!DefaultChoices(store, code).Item(TChoiceKey::ckVideoEncoder).value_or("").empty()) codes.push_back(code);
+    int code = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("[formatInfo", 0) == 0) {
+            code = std::atoi(line.c_str() + std::strlen("[formatInfo"));
+        } else if (code >= 0 && line.rfind("VideoEncoder=", 0) == 0) {
+            const std::string value = line.substr(std::strlen("VideoEncoder="));
+            if (!value.empty() && value != "null") codes.push_back(code);
+        }
+    }
     return codes;
 }
 

@@ -159,6 +159,8 @@ public:
     const std::string& FileName() const { return fileName_; }
     AVFormatContext* Context() const { return context_; }
     const AVOutputFormat* Format() const { return context_->oformat; }
+    // The local path of the file opened for writing here; empty when none.
+    const std::string& Path() const { return path_; }
 
     // Opens the file for writing (creating it or replacing an existing one)
     // unless the format needs no file. 0 or a negative library error code.

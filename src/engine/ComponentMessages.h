@@ -8,6 +8,7 @@ namespace quorvia::msg {
 inline constexpr const char* CannotWhileWorking = "Cannot %s while working.";  // operation
 inline constexpr const char* CannotClearTasksWhileWorking = "Cannot ClearTasks while working.";
 inline constexpr const char* OpAddTask = "AddTask";
+inline constexpr const char* OpAddInput = "AddInput";
 inline constexpr const char* OpSetOutputFile = "SetOutputFile";
 inline constexpr const char* OpRemoveTask = "RemoveTask";
 inline constexpr const char* OpStartTask = "StartTask";

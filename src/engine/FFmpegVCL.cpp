@@ -115,6 +115,34 @@ int TCustomFFmpegVCL::AddTask(const std::string& fileName, TInputOptions* inputO
     }
 }
 
+bool TCustomFFmpegVCL::AddInput(int taskIndex, const std::string& fileName, TInputOptions* inputOptions)
+{
+    CheckNotWorking(msg::OpAddInput);
+    const std::shared_ptr<TFFmpeg> held = TaskAt(taskIndex);
+    TFFmpeg& task = *held;
+    const int slot = task.InputFileCount();
+    if (slot >= MaxFiles) {
+        SetLastErrMsg(StrFormat(msg::TooManyInputFiles, MaxFiles));
+        return false;
+    }
+    try {
+        if (inputOptions) {
+            if (inputOptions->FileName.empty()) inputOptions->FileName = fileName;
+            task.InputRecord(slot) = *inputOptions;
+            ApplyInputOptions(task, *inputOptions);
+        }
+        if (!task.OpenInput(fileName)) {
+            SetLastErrMsg(task.LastError());
+            return false;
+        }
+        task.ProbeFor(slot).AttachContext(task.Files.Input(slot).Context());
+        return true;
+    } catch (const std::exception& e) {
+        SetLastErrMsg(e.what());
+        return false;
+    }
+}
+
 bool TCustomFFmpegVCL::SetOutputFile(int taskIndex, const std::string& fileName, TOutputOptions* outputOptions)
 {
     CheckNotWorking(msg::OpSetOutputFile);

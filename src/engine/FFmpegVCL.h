@@ -83,6 +83,10 @@ public:
     // AddTask: opens and probes the file; the task's index, or -1 with
     // LastErrMsg. An empty FileName of the record is filled in.
     int AddTask(const std::string& fileName, TInputOptions* inputOptions = nullptr);
+    // AddInput: opens a further input of a task (before its output is set);
+    // false with LastErrMsg. A task index outside the list throws
+    // std::out_of_range.
+    bool AddInput(int taskIndex, const std::string& fileName, TInputOptions* inputOptions = nullptr);
     // SetOutputFile: creates the output and its streams; false with
     // LastErrMsg. A task index outside the list throws std::out_of_range.
     bool SetOutputFile(int taskIndex, const std::string& fileName, TOutputOptions* outputOptions = nullptr);

@@ -121,7 +121,7 @@ bool TBatchDriver::Start(int count)
             TOutputOptions& out = pending.Output;
             InitOutputOptions(out);
             out.FileName = output;
-            BuildJobOptions(job, code, out, &probe, input, env_.Settings, env_.Format, env_.Prompts);
+            pending.Silence = BuildJobOptions(job, code, out, &probe, input, env_.Settings, env_.Format, env_.Prompts);
             // A trimmed job ends with its range.
             if (job.TrimDuration > 0) out.RecordingTime = job.TrimDuration;
             // The hook sees every frame of a job with effects. A job whose
@@ -193,10 +193,15 @@ void TBatchDriver::BuildGroup(bool atStart)
         }
         groupTasks_.push_back(k);
         effects.push_back(allEffects_.at(static_cast<size_t>(k)));
+        // Without its silent track the output cannot be written: the run
+        // reports why, and the header refusal leaves no file.
+        if (job.Silence && !engine.AddInput(task, job.Silence->FileName, &*job.Silence))
+            createErrors_[static_cast<size_t>(k)] = StrFormat(jobs::msg::NoSilentTrack, engine.LastErrMsg().c_str());
         // A false result is left to the run: the task then ends at once,
         // reported with this reason (an unwritable folder, a full disk),
         // and the next jobs still run.
-        if (!engine.SetOutputFile(task, outputs_[static_cast<size_t>(k)], &job.Output))
+        if (!engine.SetOutputFile(task, outputs_[static_cast<size_t>(k)], &job.Output) &&
+            createErrors_[static_cast<size_t>(k)].empty())
             createErrors_[static_cast<size_t>(k)] = engine.LastErrMsg();
         // The records are not needed again.
         job = TPendingJob();

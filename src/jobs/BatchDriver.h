@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -118,6 +119,7 @@ private:
     // What Start prepared for a job whose engine task is not made yet.
     struct TPendingJob {
         TInputOptions Input;
+        std::optional<TInputOptions> Silence;  // a silent sound track, opened after Input
         TOutputOptions Output;
     };
     // Engine tasks are made a group at a time: a waiting task holds its

@@ -25,6 +25,9 @@ inline constexpr const char* ShortenedMark = "..";
 
 // Start of a batch: a job whose source the engine cannot open.
 inline constexpr const char* CannotAddJob = "Cannot add the job %s: %s";  // source, engine reason
+// A job whose profile needs sound, for a source without any.
+inline constexpr const char* NoSilentTrack =
+    "The profile needs a sound track and the source has none; a silent one cannot be made: %s";  // reason
 
 // The saved job list and its recovery after an interrupted run.
 inline constexpr const char* JobListFileName = "joblist.ini";

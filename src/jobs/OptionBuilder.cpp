@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <initializer_list>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "jobs/Mpeg4Level.h"
 #include "jobs/NumberText.h"
 #include "jobs/OptionBuilderMessages.h"
+#include "media/TextFormat.h"
 #include "jobs/ZoomGeometry.h"
 #include "probe/AVProbe.h"
 #include "profiles/ProfileVocabulary.h"
@@ -238,10 +240,9 @@ void ApplyMpeg4Signalling(const TJobProfile& p, const TSourceVideo& source, int 
     }
     if (O.VideoCodec != "mpeg4" && O.VideoCodec != "libxvid") return;
     const TMpeg4Level level = Mpeg4LevelFor(width, height, frameRate, std::max(O.VideoBitrate, O.VideoMaxRate));
-    if (O.VideoCodec == "mpeg4") {
-        if (level.Profile != 0) AppendOptionLine(O.ExtOptions, "profile=" + std::to_string(level.Profile));
-        AppendOptionLine(O.ExtOptions, "level=" + std::to_string(level.Level));
-    }
+    // The engine writes the Xvid encoder's level byte itself.
+    if (level.Profile != 0) AppendOptionLine(O.ExtOptions, "profile=" + std::to_string(level.Profile));
+    AppendOptionLine(O.ExtOptions, "level=" + std::to_string(level.Level));
     if (LowerCase(p.Format) != "avi") return;  // MP4 and MOV know only their own code
     if (!p.VideoTag.empty()) O.VideoTag = p.VideoTag;
     else if (O.VideoCodec == "libxvid") O.VideoTag = "XVID";
@@ -277,6 +278,28 @@ void ApplyPicture(const TlvFilesRecord& job, const TJobProfile& p, const TSource
 }
 
 // The sound of a video job.
+// The PSP's container holds exactly one picture and one sound track: a
+// source without sound gets a silent one, made by the libraries' generator
+// (resampled to the profile's rate and channels like any sound) as long as
+// the source. Cutting it where the pictures end ("shortest") is only the
+// fallback for a source of unknown length: that cut comes when the last
+// picture is read, and an encoder's look-ahead then still holds seconds of
+// pictures the sound would miss.
+std::optional<TInputOptions> SilentTrackFor(const std::string& format, const TSourceVideo& source,
+                                            TOutputOptions& O)
+{
+    if (format != "psp" || !source.HasVideo || source.HasAudio || O.DisableAudio) return std::nullopt;
+    TInputOptions silence;
+    InitInputOptions(silence);
+    silence.FileName = msg::SilentTrackSource;
+    silence.FileFormat = msg::SilentTrackFormat;
+    if (source.Duration > 0)
+        silence.FileName += StrFormat(msg::SilentTrackLength, std::llround(source.Duration * 1000));
+    else
+        AppendOptionLine(O.ExtOptions, "shortest=1");
+    return silence;
+}
+
 void ApplyVideoJobAudio(const TJobProfile& p, TOutputOptions& O)
 {
     std::string codec = p.AudioEncoder.value_or("");
@@ -292,15 +315,16 @@ void ApplyVideoJobAudio(const TJobProfile& p, TOutputOptions& O)
 
 }  // namespace
 
-void BuildJobOptions(const TlvFilesRecord& job, const TJobProfile& profile, const TSourceVideo& source,
-                     TOutputOptions& O, TInputOptions& I, IJobPrompts& prompts)
+std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, const TJobProfile& profile,
+                                             const TSourceVideo& source, TOutputOptions& O, TInputOptions& I,
+                                             IJobPrompts& prompts)
 {
     const std::string format = LowerCase(profile.Format);
     ApplyTarget(format, profile.VideoSize, O);
     ApplyFastStart(format, O);
     if (TrimBlanks(profile.VideoEncoder).empty()) {
         BuildAudioOnly(profile, O, I);
-        return;
+        return std::nullopt;
     }
     ApplyVideoCodec(profile.VideoEncoder, format, O);
     if (!source.HasVideo) {
@@ -315,14 +339,15 @@ void BuildJobOptions(const TlvFilesRecord& job, const TJobProfile& profile, cons
         ApplyPicture(job, profile, source, O, prompts);
     }
     ApplyVideoJobAudio(profile, O);
+    return SilentTrackFor(format, source, O);
 }
 
-void BuildJobOptions(const TlvFilesRecord& job, int profileCode, TOutputOptions& O, TCustomAVProbe* probe,
+std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, int profileCode, TOutputOptions& O, TCustomAVProbe* probe,
                      TInputOptions& I, const TIniFile& programIni, const TIniFile& formatIni, IJobPrompts& prompts)
 {
     const TJobProfile profile = ReadJobProfile(programIni, formatIni, profileCode);
     const TSourceVideo source = probe ? SourceVideoOf(*probe) : TSourceVideo{};
-    BuildJobOptions(job, profile, source, O, I, prompts);
+    return BuildJobOptions(job, profile, source, O, I, prompts);
 }
 
 }  // namespace quorvia

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The job option builder: turns one job of the batch and the current output
 // profile into the engine's output options record, and completes the input
 // options record of an audio-only job. It combines
@@ -31,6 +32,8 @@ struct TSourceVideo {
     int Height = 0;
     int64_t BitRate = -1;   // bits/s of the first video stream, -1 unknown
     double FrameRate = 0;   // frames/s of the first video stream, 0 unknown
+    bool HasAudio = true;   // at least one audio stream
+    double Duration = 0;    // seconds, 0 unknown
 };
 
 // From an opened probe; nothing loaded gives a source without video.
@@ -40,12 +43,16 @@ TSourceVideo SourceVideoOf(TCustomAVProbe& probe);
 // profile, the ExtOptions of I. May ask the frame size question once through
 // prompts. Throws EConvertError when "paraVolume" is not an integer; the
 // fields set before that stay set.
-void BuildJobOptions(const TlvFilesRecord& job, const TJobProfile& profile, const TSourceVideo& source,
+// Returns a further input the task opens after I, when there is one: the
+// silent track a device container that refuses pictures without sound (the
+// PSP's) gets for a source without sound; the output then ends with the
+// pictures.
+std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, const TJobProfile& profile, const TSourceVideo& source,
                      TOutputOptions& O, TInputOptions& I, IJobPrompts& prompts);
 
 // The same with the profile read from both INI files (section "formatInfo" +
 // profileCode) and the source read from the probe (nullptr: no video).
-void BuildJobOptions(const TlvFilesRecord& job, int profileCode, TOutputOptions& O, TCustomAVProbe* probe,
+std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, int profileCode, TOutputOptions& O, TCustomAVProbe* probe,
                      TInputOptions& I, const TIniFile& programIni, const TIniFile& formatIni, IJobPrompts& prompts);
 
 }  // namespace quorvia

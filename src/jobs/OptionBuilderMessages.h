@@ -11,4 +11,9 @@ inline constexpr const char* FrameSizeQuestion = "Error output Video Size.Use th
 // Integer conversion of a profile value that must be a number.
 inline constexpr const char* NotAnIntegerValue = "'%s' is not a valid integer value";  // value
 
+// The generator of a silent sound track (a demuxer name and its source).
+inline constexpr const char* SilentTrackSource = "anullsrc=r=44100:cl=stereo";
+inline constexpr const char* SilentTrackLength = ":d=%lldms";  // milliseconds (no decimal point)
+inline constexpr const char* SilentTrackFormat = "lavfi";
+
 }  // namespace quorvia::msg

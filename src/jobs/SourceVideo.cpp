@@ -3,11 +3,18 @@
 #include "jobs/OptionBuilder.h"
 #include "probe/AVProbe.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace quorvia {
 
 TSourceVideo SourceVideoOf(TCustomAVProbe& probe)
 {
     TSourceVideo s;
+    s.HasAudio = probe.FormatContext() && probe.AudioStreamCount() > 0;
+    if (probe.FormatContext() && probe.FormatContext()->duration > 0)
+        s.Duration = probe.FormatContext()->duration / double(AV_TIME_BASE);
     if (!probe.FormatContext() || probe.VideoStreamCount() <= 0) return s;
     s.HasVideo = true;
     TVideoStreamInfo info;

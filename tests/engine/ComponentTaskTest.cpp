@@ -2,6 +2,8 @@
 // thread each event arrives.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <atomic>
 #include <filesystem>
 #include <set>
@@ -88,6 +90,44 @@ TEST(ComponentTask, TaskProbeIsAttachedToTheFirstInputUntilTheTaskEnds)
     ASSERT_TRUE(c.WaitFinal());
     // The input is closed after the run; the prober lets go of it too.
     EXPECT_EQ(c.TaskProbe(0, 0)->StreamCount(), -1);
+}
+
+// A further input of a task: a file that cannot be opened is refused with
+// the reason; the sound generator (bound from the device library on first
+// use) gives a silent track to pictures without sound, cut where they end.
+TEST(ComponentTask, AddInputOpensAFurtherInputOfTheTask)
+{
+    LoadEngine();
+    TempDir dir;
+    TRecordingComponent c;
+    const std::string pictures = CachedFixture(
+        "component-pictures.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v mpeg4 -q:v 5");
+    ASSERT_EQ(c.AddTask(pictures), 0) << c.LastErrMsg();
+    EXPECT_FALSE(c.AddInput(0, "/nonexistent/none.wav"));
+    EXPECT_NE(c.LastErrMsg().find("none.wav"), std::string::npos) << c.LastErrMsg();
+    EXPECT_THROW(c.AddInput(1, pictures), std::out_of_range);
+
+    TInputOptions silence;
+    InitInputOptions(silence);
+    silence.FileFormat = "lavfi";
+    ASSERT_TRUE(c.AddInput(0, "anullsrc=r=22050:cl=mono", &silence)) << c.LastErrMsg();
+    EXPECT_EQ(silence.FileName, "anullsrc=r=22050:cl=mono");
+    ASSERT_NE(c.TaskProbe(0, 1), nullptr);
+    EXPECT_EQ(c.TaskProbe(0, 1)->AudioStreamCount(), 1);
+
+    TOutputOptions o;
+    InitOutputOptions(o);
+    o.VideoCodec = "mpeg4";
+    o.AudioCodec = "aac";
+    o.ExtOptions = "shortest=1";
+    const std::string out = dir.file("both.mp4");
+    ASSERT_TRUE(c.SetOutputFile(0, out, &o)) << c.LastErrMsg();
+    c.StartTask(1);
+    ASSERT_TRUE(c.WaitFinal());
+    const QJsonObject probe = Probe(out);
+    ASSERT_EQ(probe["streams"].toArray().size(), 2);
+    const double length = probe["format"].toObject()["duration"].toString().toDouble();
+    EXPECT_NEAR(length, 1.0, 0.1);
 }
 
 TEST(ComponentTask, AnOutputLeftEmptyByAFailedSetUpIsDeleted)

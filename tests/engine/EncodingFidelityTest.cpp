@@ -166,6 +166,40 @@ TEST(EncodingFidelity, H264PresetsGiveTheirProfiles)
     }
 }
 
+// The Xvid encoder writes Simple Profile level 3 of its own; an asked level
+// (and the Advanced Simple profile) reaches its stream, in band in AVI and
+// in the global header of MP4. Nothing asked leaves its byte alone.
+TEST(EncodingFidelity, XvidStreamsSignalTheAskedLevel)
+{
+    TempDir dir;
+    const std::string in = FixturePath(Fixture::Mp4);
+    const struct {
+        const char* Options;
+        const char* File;
+        const char* Profile;
+        int Level;
+    } cases[] = {
+        {"level=5", "xvid.avi", "Simple Profile", 5},
+        {"profile=15\nlevel=5", "xvid.mp4", "Advanced Simple Profile", 5},
+        {"", "plain.avi", "Simple Profile", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Options);
+        const std::string out = dir.file(c.File);
+        const TJobResult r = RunJob(Job(in, out, std::string("vcodec=libxvid\nt=1\nan=1\n") + c.Options));
+        ASSERT_TRUE(r.Created) << r.CreateError;
+        ASSERT_TRUE(r.Finished) << r.ErrorMessage;
+        const auto video = StreamsOf(Probe(out), "video");
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(video[0]["profile"].toString().toStdString(), c.Profile);
+        EXPECT_EQ(video[0]["level"].toInt(), c.Level);
+        // Every picture still decodes.
+        std::string errors;
+        EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(out) + " -f null - 2>&1", &errors), 0);
+        EXPECT_TRUE(errors.empty()) << errors;
+    }
+}
+
 // A 720x405 source: the 4:2:0 encoders get 720x404, with a log line, whether
 // the size comes from the source, from a typed size or from a pad filter.
 TEST(EncodingFidelity, OddFrameSizesAreCutToWholeChromaSamples)

@@ -104,6 +104,29 @@ TEST(BatchCli, ModernFormatProfiles)
     }
 }
 
+// The PSP's container needs sound: a source without any gets a silent
+// track of the profile's format, trimmed like the pictures.
+TEST(BatchCli, SilentSourceToADeviceThatNeedsSound)
+{
+    TempDir dir;
+    const std::string silent = CachedFixture(
+        "batch-silent.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v mpeg4 -q:v 5");
+    std::string text;
+    ASSERT_EQ(Batch("--profile 400 --trim 0.5,1 --out " + ShellQuote(dir.file("out")) + " " + ShellQuote(silent),
+                    &text),
+              0)
+        << text;
+    const std::string file = dir.file("out/batch-silent_(new).mp4");
+    ASSERT_TRUE(fs::exists(file)) << text;
+    const QJsonArray streams = Probe(file)["streams"].toArray();
+    ASSERT_EQ(streams.size(), 2) << text;
+    for (const auto& stream : streams) {
+        const QJsonObject o = stream.toObject();
+        SCOPED_TRACE(o["codec_type"].toString().toStdString());
+        EXPECT_NEAR(o["duration"].toString().toDouble(), 1.0, 0.1);
+    }
+}
+
 TEST(BatchCli, ExitStatusAndMessages)
 {
     TempDir dir;

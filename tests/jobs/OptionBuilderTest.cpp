@@ -488,9 +488,9 @@ TEST(OptionBuilder, StreamSignallingByFormatCodecSizeAndRate)
         {"QVGA at 768: Simple 4a", "mp4", "mpeg4", "320x240", "768", "", "movflags=+faststart\nlevel=4", ""},
         {"720p at 8 Mbit/s: Simple 6", "mp4", "mpeg4", "1280x720", "8000", "", "movflags=+faststart\nlevel=6", ""},
         {"CIF at 1500 in AVI: Simple 4a", "avi", "mpeg4", "352x288", "1500", "", "level=4", ""},
-        {"Xvid in AVI", "avi", "libxvid", "320x240", "768", "", "", "XVID"},
+        {"Xvid in AVI", "avi", "libxvid", "320x240", "768", "", "level=4", "XVID"},
         {"DivX profile", "avi", "mpeg4", "1280x720", "5000", "DX50", "level=6", "DX50"},
-        {"no tag of AVI in MP4", "mp4", "libxvid", "320x240", "768", "DX50", "movflags=+faststart", ""},
+        {"no tag of AVI in MP4", "mp4", "libxvid", "320x240", "768", "DX50", "movflags=+faststart\nlevel=4", ""},
         {"MOV", "mov", "mjpeg", "640x480", "5000", "", "movflags=+faststart", ""},
         {"audio only M4A", "ipod", "", "null", "768", "", "movflags=+faststart", ""},
         {"Matroska", "matroska", "mpeg4", "320x240", "768", "", "level=4", ""},
@@ -515,6 +515,51 @@ TEST(OptionBuilder, StreamSignallingByFormatCodecSizeAndRate)
         BuildJobOptions(job, p, Source(320, 240), O, I, prompts);
         EXPECT_EQ(O.ExtOptions, c.ExpectedExt);
         EXPECT_EQ(O.VideoTag, c.ExpectedTag);
+    }
+}
+
+// Only the PSP's container, for pictures without sound and a profile with
+// sound, gets the silent track: as long as the source, or cut at the end of
+// the pictures when the length is unknown.
+TEST(OptionBuilder, SilentTrackForADeviceThatNeedsSound)
+{
+    const struct {
+        const char* Name;
+        const char* Format;
+        const char* AudioEncoder;
+        bool HasVideo, HasAudio;
+        double Duration;
+        const char* ExpectedSource;  // nullptr: no further input
+        bool Shortest;
+    } cases[] = {
+        {"PSP, silent source", "psp", "aac", true, false, 12.3456, "anullsrc=r=44100:cl=stereo:d=12346ms", false},
+        {"PSP, unknown length", "psp", "aac", true, false, 0, "anullsrc=r=44100:cl=stereo", true},
+        {"PSP, source with sound", "psp", "aac", true, true, 5, nullptr, false},
+        {"PSP, no sound chosen", "psp", "", true, false, 5, nullptr, false},
+        {"PSP, sound only source", "psp", "aac", false, true, 5, nullptr, false},
+        {"MP4 plays without sound", "mp4", "aac", true, false, 5, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJobProfile p = VideoProfile();
+        p.Format = c.Format;
+        p.AudioEncoder = c.AudioEncoder;
+        TSourceVideo source = Source(320, 240);
+        source.HasVideo = c.HasVideo;
+        source.HasAudio = c.HasAudio;
+        source.Duration = c.Duration;
+        TOutputOptions O;
+        InitOutputOptions(O);
+        TInputOptions I;
+        InitInputOptions(I);
+        TScriptedPrompts prompts;
+        const std::optional<TInputOptions> silence = BuildJobOptions(TlvFilesRecord{}, p, source, O, I, prompts);
+        ASSERT_EQ(silence.has_value(), c.ExpectedSource != nullptr);
+        if (silence) {
+            EXPECT_EQ(silence->FileFormat, "lavfi");
+            EXPECT_EQ(silence->FileName, c.ExpectedSource);
+        }
+        EXPECT_EQ(O.ExtOptions.find("shortest=1") != std::string::npos, c.Shortest);
     }
 }
 

@@ -249,12 +249,12 @@ inline TConversion Convert(const std::string& source, int code, const TIniFile& 
     job.SourceFile = source;
     job.ZoomMode = zoom;
     TCountingPrompts prompts;
-    BuildJobOptions(job, code, O, &probe, I, programIni, formatIni, prompts);
+    std::optional<TInputOptions> silence = BuildJobOptions(job, code, O, &probe, I, programIni, formatIni, prompts);
     probe.Close();
     r.Questions = prompts.Questions;
 
     const int index = c.AddTask(source, &I);
-    r.Added = index >= 0;
+    r.Added = index >= 0 && (!silence || c.AddInput(index, silence->FileName, &*silence));
     if (!r.Added) {
         r.Error = c.LastErrMsg();
         return r;
@@ -409,7 +409,7 @@ inline void ExpectStrictOutput(const TConversion& r, const TJobProfile& profile,
     if (codec == "h264") {
         EXPECT_GE(v["level"].toInt(), H264LevelFitting(width, height, fps, 0)) << width << "x" << height << "@" << fps;
     }
-    if (codec == "mpeg4" && profile.VideoEncoder == "mpeg4") {
+    if (codec == "mpeg4") {
         // Simple Profile levels 1 to 6 allow more as they go up.
         const TMpeg4Level needed = Mpeg4LevelFor(width, height, fps, 0);
         EXPECT_EQ(v["profile"].toString().toStdString(), needed.Profile ? "Advanced Simple Profile" : "Simple Profile");

@@ -76,8 +76,8 @@ TEST(ProfileMatrixModern, HevcTagFollowsTheContainer)
 namespace {
 
 // A source without sound through every video profile: a file that plays,
-// except where the device needs sound (the PSP profiles), which fail and
-// leave no file behind.
+// with a silent sound track where the device needs sound (the PSP
+// profiles).
 // Codes of the shipped profiles that offer a video encoder, read straight
 // from the file: this runs at every start of the test program.
 std::vector<int> VideoProfileCodes()
@@ -111,14 +111,17 @@ TEST_P(SilentSource, ConvertsOrFailsWithoutLeavingAStub)
     const std::string output = dir.file("out." + store.FileExt(code));
     const TConversion r = Convert(silent, code, store.SettingsIni(), store.FormatIni(), output, "full");
     ASSERT_TRUE(r.Added && r.OutputSet) << r.Error;
-    if (LowerCase(store.FormatIni().ReadString(ProfileSection(code), kFormatKey, "")) == "psp") {
-        EXPECT_FALSE(r.Finished);
-        EXPECT_FALSE(r.Error.empty());
-        EXPECT_FALSE(std::filesystem::exists(output)) << "a stub of a file was left";
-        return;
-    }
     ASSERT_TRUE(r.Finished) << r.Error;
     EXPECT_EQ(StreamCount(r.Probe, "video"), 1);
+    if (LowerCase(store.FormatIni().ReadString(ProfileSection(code), kFormatKey, "")) == "psp") {
+        ASSERT_EQ(StreamCount(r.Probe, "audio"), 1);
+        // As long as the pictures, within a picture (14.985 frames/s) and a sound frame.
+        const double video = StreamOf(r.Probe, "video")["duration"].toString().toDouble();
+        const double audio = StreamOf(r.Probe, "audio")["duration"].toString().toDouble();
+        EXPECT_NEAR(audio, video, 0.1);
+    } else {
+        EXPECT_EQ(StreamCount(r.Probe, "audio"), 0);
+    }
     ExpectStrictOutput(r, ReadJobProfile(store.SettingsIni(), store.FormatIni(), code), output);
 }
 

@@ -102,6 +102,9 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
         const std::string name = s.PendingFormat;
         s.PendingFormat.clear();
         forcedFormat = av_find_input_format(name.c_str());
+        // Generators and capture devices ("lavfi", "x11grab") come with the
+        // device library, bound on first use only.
+        if (!forcedFormat && FFLoader().Load({lkAVDevice})) forcedFormat = av_find_input_format(name.c_str());
         if (!forcedFormat) throw FFmpegException(StrFormat(msg::UnknownInputFormatQuoted, name.c_str()));
     }
     const std::string libraryName = ToLibraryName(fileName);

@@ -23,6 +23,7 @@ extern "C" {
 #include "engine/transcode/SetupSteps.h"
 #include "media/TextFormat.h"
 #include "engine/transcode/TranscodeMessages.h"
+#include "engine/transcode/video/Mpeg4Indication.h"
 
 namespace quorvia::transcode {
 
@@ -77,6 +78,7 @@ void AfterEncoderOpened(TTranscoder& tr, transcode::TOutputStream& ost)
 {
     AVCodecContext* enc = ost.Enc;
     AVStream* st = ost.Stream;
+    WriteMpeg4Indication(enc->extradata, enc->extradata_size, Mpeg4IndicationFor(enc));
     if (avcodec_parameters_from_context(st->codecpar, enc) < 0) throw FFmpegException(msg::MallocFail);
     st->time_base = enc->time_base;
     CopyCodedSideData(enc, st);

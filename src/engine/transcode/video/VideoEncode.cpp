@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "media/FFmpegException.h"
+#include "engine/transcode/video/Mpeg4Indication.h"
 #include "engine/transcode/video/VideoMessages.h"
 #include "engine/task/CustomFFmpeg.h"
 #include "engine/transcode/video/VideoPathState.h"
@@ -57,6 +58,11 @@ int ReceiveVideoPackets(TTranscoder& tr, TOutputStream& ost, const AVFrame* prev
         const int ret = avcodec_receive_packet(enc, pkt);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
         if (ret < 0) throw FFmpegException(msg::VideoEncodeFail);
+        if (st.Mpeg4Indication == -2) st.Mpeg4Indication = Mpeg4IndicationFor(enc);
+        if (st.Mpeg4Indication >= 0 && (pkt->flags & AV_PKT_FLAG_KEY)) {
+            if (av_packet_make_writable(pkt) < 0) throw FFmpegException(msg::VideoEncodeFail);
+            WriteMpeg4Indication(pkt->data, pkt->size, st.Mpeg4Indication);
+        }
         const int size = pkt->size;
         const int64_t pts = pkt->pts;
         // One frame per tick of the encoder time base; muxers need it for the last frame.

@@ -117,6 +117,7 @@ struct TVideoStreamState {
     int64_t PacketsWritten = 0;
     bool Drained = false;
     bool FiltersDrained = false;   // the graph got its end of stream
+    int Mpeg4Indication = -2;      // profile and level byte written into key pictures; -1 none, -2 not known yet
 };
 
 // The run's path state, made on first use.

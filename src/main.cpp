@@ -1,10 +1,12 @@
 // Entry point of the desktop program. Files named on the command line are
-// added to the job list once the main window shows, as "&Add" adds them.
+// added to the job list once the main window shows, as "&Add" adds them; a
+// program already running takes them instead, and this one ends.
 #include "app/Dispatcher.h"
 #include "app/Paths.h"
 #include "cli/RunCommands.h"
 #include "cli/VersionText.h"
 #include "ui/Application.h"
+#include "ui/DesktopSession.h"
 #include "ui/FormCover.h"
 #include "ui/FormMain.h"
 #include "ui/Messages.h"
@@ -28,14 +30,21 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvia"));  // the installed desktop entry and its icon
     SetMainDispatcher(std::make_shared<ui::TQtDispatcher>());
 
+    QStringList files = QCoreApplication::arguments();
+    files.removeFirst();
+    ui::TDesktopSession session;
+    if (session.HandOver(files)) return 0;
+
     auto* cover = new ui::TfrmCover(ExecutableFolder());  // deletes itself when closed
     cover->show();
     QCoreApplication::processEvents();  // paint the cover before the main window is built
 
     ui::SetApplicationTitle(QString::fromLatin1(ui::kStartupTitle));
     ui::TfrmMain frmMain;
-    QStringList files = QCoreApplication::arguments();
-    files.removeFirst();
+    if (!session.Attach(frmMain, files)) {
+        delete cover;
+        return 0;
+    }
     frmMain.AddFilesAfterStart(files);
     cover->SetMainWindow(&frmMain);
     frmMain.show();

@@ -13,7 +13,7 @@ bool Fail(const std::string& tmp, int fd, const char* step, std::string* error)
 {
     const int saved = errno;
     if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
+    if (!tmp.empty()) ::unlink(tmp.c_str());
     if (error) *error = std::string(step) + ": " + std::strerror(saved);
     return false;
 }
@@ -38,6 +38,14 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& text, s
     if (::fsync(fd) != 0) return Fail(tmp, fd, "flush", error);
     if (::close(fd) != 0) return Fail(tmp, -1, "close", error);
     if (std::rename(tmp.c_str(), fileName.c_str()) != 0) return Fail(tmp, -1, "rename", error);
+    // The rename is only lasting once the folder's entry is on the disk too:
+    // without this a power cut can bring back the old file, or none.
+    const size_t slash = fileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return Fail(std::string(), -1, "open folder", error);
+    if (::fsync(dir) != 0) return Fail(std::string(), dir, "sync folder", error);
+    ::close(dir);
     return true;
 }
 

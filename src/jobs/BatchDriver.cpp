@@ -13,6 +13,7 @@
 #include "jobs/Messages.h"
 #include "jobs/OptionBuilder.h"
 #include "jobs/OutputNaming.h"
+#include "jobs/PlannedOutputs.h"
 #include "profiles/CurrentProfile.h"
 #include "profiles/FormatProfile.h"
 
@@ -91,7 +92,7 @@ bool TBatchDriver::Start(int count)
 
     const int code = ReadFormatCode(env_.Settings);
     const std::string section = ProfileSection(code);
-    const std::string outputSuffix = "." + env_.Format.ReadString(section, kFileExtKey, kDefaultFileExt);
+    const std::string outputSuffix = OutputSuffix(env_.Settings, env_.Format);
     TReservedOutputs reserved;
     TAVProbe& probe = engine.AVProbe();
     try {
@@ -147,7 +148,11 @@ bool TBatchDriver::Start(int count)
         throw;
     }
 
-    for (int row : jobMap_) list.SetError(row, {});
+    for (int row : jobMap_) {
+        list.SetError(row, {});
+        list.SetProgress(row, {});
+    }
+    percents_.assign(jobMap_.size(), -1);
     // From here on every output may be incomplete until its task says so;
     // the saved list keeps that account through a crash.
     for (size_t k = 0; k < jobMap_.size(); ++k) list.SetRunState(jobMap_[k], rsConverting, outputs_[k]);
@@ -251,6 +256,7 @@ void TBatchDriver::HandleProgress(const TProgressInfo& engineInfo)
     const int row = RowOfJob(info.TaskIndex);
     if (!running_ || row < 0) return;
     const int percent = ProgressPercent(info.Time, info.TotalDuration);
+    percents_.at(static_cast<size_t>(info.TaskIndex)) = percent;
     env_.View.SetPosition(percent);
     env_.List.SetProgress(row, PercentText(percent));
     env_.View.SetTexts(ProgressTextsOf(info, TaskCount(), env_.List.Row(row).Caption));
@@ -310,7 +316,18 @@ void TBatchDriver::JobEnded(TTerminateInfo info)
     if (row >= 0 && info.Finished) {
         env_.List.SetRunState(row, rsFinished, outputs_[k]);
         env_.List.SetProgress(row, PercentText(100));
+        // Done: a second Start does not convert it again.
+        env_.List.SetChecked(row, false);
         env_.View.SetPosition(100);
+    } else if (row >= 0) {
+        // The cell says how the job ended, not only the tooltip.
+        const int percent = k < percents_.size() ? percents_[k] : -1;
+        if (info.Exception)
+            env_.List.SetProgress(row, StrFormat(jobs::msg::FailedProgress, info.ExceptionMsg.c_str()));
+        else if (percent >= 0)
+            env_.List.SetProgress(row, StrFormat(jobs::msg::StoppedProgress, percent));
+        else
+            env_.List.SetProgress(row, jobs::msg::NotStartedProgress);
     }
     if (row >= 0 && info.Exception) env_.List.SetError(row, info.ExceptionMsg);
     if (row >= 0 && onTaskEnd_) onTaskEnd_(row, info);

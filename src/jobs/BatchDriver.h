@@ -162,6 +162,7 @@ private:
     bool cancelled_ = false;
     bool running_ = false;
     bool paused_ = false;
+    std::vector<int> percents_;  // per job: the last percentage shown, -1 none
     int tasksEnded_ = 0;
     bool lastFinished_ = false;
     BgrPicture preview_;

@@ -6,6 +6,7 @@
 #include "app/Paths.h"
 #include "jobs/Messages.h"
 #include "jobs/OutputNaming.h"
+#include "jobs/PlannedOutputs.h"
 #include "profiles/CurrentProfile.h"
 #include "profiles/FormatProfile.h"
 
@@ -48,14 +49,8 @@ TAddFilesResult AddFiles(TJobList& list, TCustomFFmpegVCL& engine, const std::ve
     engine.ClearTasks();
     const int code = ReadFormatCode(settings);
     const std::string section = ProfileSection(code);
-    const std::string ext = format.ReadString(section, kFileExtKey, kDefaultFileExt);
     const std::string zoom = settings.ReadString(section, jobs::msg::ZoomKey, jobs::msg::DefaultZoom);
-    const std::string suffix = jobs::msg::IpodSuffix + ext;
-
-    // Names proposed for rows already listed count as taken, so the list
-    // never shows one destination twice.
-    TReservedOutputs reserved;
-    for (int row = 0; row < list.Count(); ++row) reserved.Reserve(list.Record(row).DestFile);
+    bool folderReady = false;
 
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
@@ -67,7 +62,11 @@ TAddFilesResult AddFiles(TJobList& list, TCustomFFmpegVCL& engine, const std::ve
             result.Skipped.push_back({path, srDuplicate, {}});
             continue;
         }
-        const std::string dest = FreeOutputName(PrepareOutputFolder(settings, prompts), path, suffix, &reserved);
+        // The folder is made (or its warning given) once, as before a Start.
+        if (!folderReady) {
+            PrepareOutputFolder(settings, prompts);
+            folderReady = true;
+        }
 
         TInputOptions input;
         InitInputOptions(input);
@@ -82,17 +81,17 @@ TAddFilesResult AddFiles(TJobList& list, TCustomFFmpegVCL& engine, const std::ve
         auto record = std::make_unique<TlvFilesRecord>();
         record->AddOrder = static_cast<int32_t>(i);
         record->SourceFile = path;
-        record->DestFile = dest;
         record->Duration = durationUs < 0 ? 0 : static_cast<int32_t>(durationUs / 1000000);
         record->ZoomMode = zoom;
         result.AddedRows.push_back(list.Append(std::move(record), LengthText(durationUs)));
-        reserved.Reserve(dest);
 
         engine.RemoveTask(task);
         engine.ClearTasks();
         list.Select(0);
         list.SetFocused(0);
     }
+    // Every row shows what Start will write, the new ones among the rest.
+    if (!result.AddedRows.empty()) ShowPlannedOutputs(list, settings, format);
     return result;
 }
 

@@ -34,7 +34,8 @@ struct TAddFilesResult {
 
 // Adds the paths in order: position i in paths becomes AddOrder. The new
 // rows are checked; afterwards the first row is selected and focused (when
-// anything was added). The settings INI gives "FormatCode", "OutPutDir" and
+// anything was added), and every row shows the output Start will write
+// (ShowPlannedOutputs). The settings INI gives "FormatCode", "OutPutDir" and
 // the profile's "paraZoom", the format INI the profile's "FileExt".
 // libraryFolder empty means "LibAV" beside the executable. Throws what the
 // engine's guarded calls throw while a run is going on.

@@ -71,7 +71,7 @@ int TJobList::Append(std::unique_ptr<TlvFilesRecord> record, const std::string& 
     row.Caption = record->SourceFile;
     row.Length = lengthText;
     row.TrimmedLength = lengthText;
-    row.DestinationFile = std::filesystem::path(record->DestFile).filename().string();
+    row.DestinationFile = record->DestFile;
     row.Record = std::move(record);
     return AppendRow(std::move(row));
 }
@@ -220,6 +220,15 @@ void TJobList::SetTrimmedLength(int index, const std::string& text)
     TJobRow& row = RowAt(index);
     if (row.TrimmedLength == text) return;
     row.TrimmedLength = text;
+    Notify(TJobListChange::ckDataChanged, index, index);
+}
+
+void TJobList::SetDestination(int index, const std::string& path)
+{
+    TJobRow& row = RowAt(index);
+    if (row.DestinationFile == path && row.Record->DestFile == path) return;
+    row.DestinationFile = path;
+    row.Record->DestFile = path;
     Notify(TJobListChange::ckDataChanged, index, index);
 }
 

@@ -38,7 +38,7 @@ struct TJobRow {
     std::string Caption;          // full path of the source
     std::string Length;           // whole seconds as text
     std::string TrimmedLength;    // whole seconds as text
-    std::string DestinationFile;  // file name of the proposed output, no folder
+    std::string DestinationFile;  // path of the output Start will write
     std::string Progress;         // "" or percent + "%"
     std::string Error;            // why the row's last conversion failed, "" when it did not
     bool Checked = true;
@@ -86,8 +86,8 @@ public:
     std::string Text(int index, TJobColumn column) const;
 
     // Appends a checked row for the record: caption = SourceFile, both
-    // lengths = lengthText, destination = file name of DestFile, progress
-    // empty. Returns its position.
+    // lengths = lengthText, destination = DestFile, progress empty. Returns
+    // its position.
     int Append(std::unique_ptr<TlvFilesRecord> record, const std::string& lengthText);
     // Appends a row as it stands (a saved list coming back); it needs a record.
     int AppendRow(TJobRow row);
@@ -137,6 +137,9 @@ public:
     void SetProgress(int index, const std::string& text);
     void SetError(int index, const std::string& text);
     void SetTrimmedLength(int index, const std::string& text);
+    // The output Start will write for the row: the record's DestFile and the
+    // column's text.
+    void SetDestination(int index, const std::string& path);
     // The batch driver's account of a row; the output is kept only while
     // the state is not rsNone.
     void SetRunState(int index, TJobRunState state, const std::string& output = {});

@@ -130,14 +130,25 @@ void TJobListStore::WriterLoop()
         std::string error;
         const bool written = WriteFileAtomically(fileName_, text, &error);
         lock.lock();
-        writing_ = false;
-        if (!written) {
-            // Reported once per cause, not at every change of the list.
-            if (error != lastError_) std::fprintf(stderr, "%s%s: %s\n", jobs::msg::JobListNotSaved, fileName_.c_str(), error.c_str());
-            lastError_ = error;
-        } else {
+        // Reported once per cause, not at every change of the list; told
+        // before the write counts as done, so a Flush also waits for it.
+        if (written) {
             lastError_.clear();
+        } else if (error != lastError_) {
+            lastError_ = error;
+            const std::string message = jobs::msg::JobListNotSaved + fileName_ + ": " + error;
+            std::fprintf(stderr, "%s\n", message.c_str());
+            if (onFailure_) {
+                lock.unlock();
+                try {
+                    onFailure_(message);
+                } catch (...) {
+                    // the message is on standard error already
+                }
+                lock.lock();
+            }
         }
+        writing_ = false;
         if (!pending_) idle_.notify_all();
     }
     idle_.notify_all();

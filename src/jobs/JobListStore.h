@@ -5,6 +5,7 @@
 // waits for the disk. Every write is atomic; of texts handed over faster
 // than the disk takes them only the newest is written.
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ public:
     std::string LastError() const;
     // How many texts were handed over so far.
     int Saves() const { return saves_; }
+    // Called on the writer's thread, once per cause of failure, with the
+    // whole message; set before the first Save.
+    void SetOnFailure(std::function<void(const std::string& message)> handler) { onFailure_ = std::move(handler); }
 
 private:
     void WriterLoop();
@@ -57,6 +61,7 @@ private:
     bool stop_ = false;
     std::string lastError_;
     int saves_ = 0;  // the caller's thread only
+    std::function<void(const std::string&)> onFailure_;
     std::thread writer_;
 };
 

@@ -15,13 +15,16 @@ inline constexpr const char* WillCreateDefaultDirEnd = "!";
 inline constexpr const char* NewMark = "_(new)";
 inline constexpr const char* NewMarkNumberedOpen = "_(new_";
 inline constexpr const char* NewMarkNumberedClose = ")";
-inline constexpr const char* IpodSuffix = "_ipod.";
 
 // Progress texts of the batch.
 inline constexpr const char* PercentSign = "%";
 inline constexpr const char* SecondUnit = " Second";
 inline constexpr const char* KilobyteUnit = " kb";
 inline constexpr const char* ShortenedMark = "..";
+// A row's progress cell once its job ended without finishing.
+inline constexpr const char* StoppedProgress = "Stopped at %d %%";  // percent reached
+inline constexpr const char* NotStartedProgress = "Not converted";
+inline constexpr const char* FailedProgress = "Failed: %s";  // reason
 
 // Start of a batch: a job whose source the engine cannot open.
 inline constexpr const char* CannotAddJob = "Cannot add the job %s: %s";  // source, engine reason

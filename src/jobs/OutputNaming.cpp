@@ -47,6 +47,13 @@ void TReservedOutputs::Reserve(const std::string& path) { paths_.insert(Canonica
 
 bool TReservedOutputs::Contains(const std::string& path) const { return paths_.count(CanonicalPath(path)) > 0; }
 
+std::string StoredOutputFolder(const TIniFile& settings)
+{
+    std::string folder = settings.ReadString(jobs::msg::SettingsSection, jobs::msg::OutPutDirKey, DefaultOutputFolder());
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
 std::string PrepareOutputFolder(TIniFile& settings, IJobPrompts& prompts)
 {
     return PrepareSettingFolder(settings, prompts, jobs::msg::OutPutDirKey);

@@ -33,6 +33,10 @@ private:
 // existing part resolved; the path as given when that fails.
 std::string CanonicalPath(const std::string& path);
 
+// The output folder as stored ("OutPutDir", DefaultOutputFolder() when
+// unset), ending with "/"; nothing is checked or created.
+std::string StoredOutputFolder(const TIniFile& settings);
+
 // The output folder, ending with "/". A folder that does not exist is
 // created with its parents; when that fails, prompts shows the warning, the
 // default folder (DefaultOutputFolder()) is created, written to "OutPutDir"

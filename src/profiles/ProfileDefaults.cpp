@@ -22,7 +22,8 @@ void StoreDefaultChoices(TFormatProfileStore& store, int code)
         if (index < 0 || index >= static_cast<int>(list.Items.size())) continue;
         StoreChoice(store, code, key, list.Items[static_cast<size_t>(index)]);
     }
-    store.WritePara(code, "paraZoom", "full");
+    // Letter box keeps the picture's shape; Full Screen stretches it.
+    store.WritePara(code, "paraZoom", "lbox");
 }
 
 bool ProfileNeverSetUp(const TFormatProfileStore& store, int code)

@@ -8,6 +8,7 @@
 #include "ui/FormProgress.h"
 #include "ui/JobListModel.h"
 #include "ui/JobListView.h"
+#include "ui/MessageBoxes.h"
 #include "ui/Messages.h"
 #include "ui/ParameterPanel.h"
 #include "ui/PreviewPanel.h"
@@ -271,7 +272,9 @@ void TfrmMain::FirstShow()
 
 void TfrmMain::edtOutPutDirChange()
 {
-    if (!loadingOutputDir_) WriteSetting(kKeyOutPutDir, edtOutPutDir_->text().toStdString());
+    if (loadingOutputDir_) return;
+    WriteSetting(kKeyOutPutDir, edtOutPutDir_->text().toStdString());
+    ShowDestinations();
 }
 
 // A confirmed folder that differs from the field and is not empty.
@@ -282,17 +285,33 @@ void TfrmMain::btnBrowsClick()
     edtOutPutDir_->setText(QString::fromStdString(folder));  // the change handler stores it
 }
 
+void TfrmMain::StopAndQuit()
+{
+    quitAfterRun_ = true;
+    close();
+}
+
 // Opens the stored folder, not the field's text.
 void TfrmMain::btnOpenClick()
 {
     if (edtOutPutDir_->text().size() > 2) ShellOpener()->Open(ReadSetting(kKeyOutPutDir, DefaultOutputFolder()));
 }
 
-// Closing is never refused, also not during a conversion: the categories'
-// states are stored, then the driver stops the engine and waits for it
-// (processing events meanwhile) before the global object goes.
+// During a run, closing asks first (a stop signal does not); the run is
+// then stopped and the window closes once it is over, with every row's
+// account in the saved list. Otherwise the categories' states are stored,
+// and the global object goes.
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    if (driver_ && driver_->Running()) {
+        event->ignore();
+        if (!quitAfterRun_) {
+            if (!MessageBoxes()->Question(ApplicationTitle(), QString::fromUtf8(kStopQuestion))) return;
+            quitAfterRun_ = true;
+        }
+        btnStopClick();
+        return;
+    }
     event->accept();
     PreviewStop();
     if (picker_) {

@@ -20,6 +20,7 @@
 #include "engine/FFmpegVCL.h"
 #include "jobs/BatchDriver.h"
 #include "jobs/JobList.h"
+#include "jobs/JobListLock.h"
 #include "jobs/JobListStore.h"
 #include "ui/DesktopServices.h"
 
@@ -86,10 +87,16 @@ public:
     // Rebuilds the catalogue list (the settings window's "&Ok").
     void RebuildCatalogue();
 
+    // A stop signal: stops a run without asking, then closes the window
+    // (saving the job list) once the run is over.
+    void StopAndQuit();
+
     // Writes the job list as it stands and waits for the disk.
     void SaveJobListNow();
-    // The job list's store; null once the window has closed.
+    // The job list's store; null once the window has closed, and when
+    // another process keeps the list.
     const TJobListStore* JobStore() const { return jobStore_.get(); }
+    bool JobListInUse() const { return jobListInUse_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -163,6 +170,9 @@ private:
     // FormMainRecovery.cpp
     void RestoreJobList();
     void JobListChanged(const TJobListChange& change);
+    // The "Destination File" column: the outputs Start would write.
+    void ShowDestinations();
+    void ShowDestinationsSoon();
     void ShowRecoveryNotice();
     void StopSavingJobList();
 
@@ -173,14 +183,20 @@ private:
     void mnuSkinClick(int index, bool nowChecked);
 
     bool shownOnce_ = false;
+    bool quitAfterRun_ = false;  // the window closes when the run is over
     bool loadingOutputDir_ = false;
     QSet<QAction*> pending_;  // actions whose windows are not built yet
     QStringList startFiles_;  // command-line files waiting for the first showing
+    QStringList filesAfterRun_;  // files that came during a run
+    bool destinationsPending_ = false;
+    int destinationObserver_ = 0;
 
     // Jobs and conversion. The driver is declared after what it refers to,
     // so it goes first.
     std::unique_ptr<TFFmpegVCL> CCAVC_;
     TJobList jobs_;
+    std::unique_ptr<TJobListLock> jobLock_;  // held while jobStore_ lives
+    bool jobListInUse_ = false;
     std::unique_ptr<TJobListStore> jobStore_;
     int jobStoreObserver_ = 0;
     QTimer* saveTimer_ = nullptr;

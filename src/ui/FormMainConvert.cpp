@@ -7,6 +7,8 @@
 #include "ui/QtDispatcher.h"
 
 #include <QPushButton>
+#include <QTimer>
+#include <utility>
 #include <QToolButton>
 
 namespace quorvia::ui {
@@ -81,6 +83,13 @@ void TfrmMain::RunOver()
 {
     for (QPushButton* b : {btnStop_, btnPause_, btnResume_}) b->setEnabled(false);
     UpdateButtons();
+    ShowDestinations();  // the names just written are taken now
+    // Not inside the driver's call: the files that came meanwhile, then the
+    // close that waited for the run to end.
+    QTimer::singleShot(0, this, [this] {
+        if (!filesAfterRun_.isEmpty()) AddFiles(std::exchange(filesAfterRun_, {}));
+        if (quitAfterRun_) close();
+    });
 }
 
 // The progress window's snapshot; the folder is not opened afterwards.

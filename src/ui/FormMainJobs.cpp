@@ -34,9 +34,12 @@ void TfrmMain::btnAddClick()
 
 void TfrmMain::AddFiles(const QStringList& paths)
 {
-    // The engine's tasks belong to the run until it is over (drops may come
-    // while the progress window is open).
-    if (driver_ && driver_->Running()) return;
+    // The engine's tasks belong to the run until it is over: files dropped
+    // or handed over by a later start meanwhile are added after it.
+    if (driver_ && driver_->Running()) {
+        filesAfterRun_ << paths;
+        return;
+    }
     std::vector<std::string> files;
     for (const QString& p : paths) files.push_back(QDir::cleanPath(QFileInfo(p).absoluteFilePath()).toStdString());
     ::quorvia::AddFiles(jobs_, *CCAVC_, files, *settingsIni_, *formatIni_, prompts_);

@@ -38,7 +38,11 @@ void TfrmMain::BuildProfileArea()
 }
 
 // The field's text changed: the panel shows the current profile.
-void TfrmMain::ProfileChanged() { panel_->Load(ReadFormatCode(*settingsIni_)); }
+void TfrmMain::ProfileChanged()
+{
+    panel_->Load(ReadFormatCode(*settingsIni_));
+    ShowDestinations();
+}
 
 void TfrmMain::RebuildCatalogue()
 {

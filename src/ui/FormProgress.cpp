@@ -1,5 +1,7 @@
 #include "ui/FormProgress.h"
 
+#include "ui/Application.h"
+#include "ui/MessageBoxes.h"
 #include "ui/Messages.h"
 
 #include <QCheckBox>
@@ -153,7 +155,11 @@ TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent)
     connect(timer_, &QTimer::timeout, this, &TfrmProgress::TimerTick);
     connect(btnPause_, &QPushButton::clicked, this, [this] { if (pause_) pause_(); });
     connect(btnResume_, &QPushButton::clicked, this, [this] { if (resume_) resume_(); });
-    connect(btnCancel_, &QPushButton::clicked, this, &TfrmProgress::reject);
+    connect(btnCancel_, &QPushButton::clicked, this, [this] {
+        cancelClicked_ = true;
+        reject();
+        cancelClicked_ = false;
+    });
     connect(btnSnapshot_, &QToolButton::clicked, this, [this] { if (snapshot_) snapshot_(); });
     resize(kWidth, kHeight);
 }
@@ -238,10 +244,13 @@ void TfrmProgress::CopySmallPicture(BgrPicture& out) const
 }
 
 // Cancel, Escape and the close button (QDialog::closeEvent) all come here
-// and stop the run; a close by the run itself does not.
+// and stop the run, Escape and the close button once the user says so; a
+// close by the run itself stops nothing.
 void TfrmProgress::reject()
 {
     if (!closingByRun_ && cancel_) {
+        if (!cancelClicked_ && !MessageBoxes()->Question(ApplicationTitle(), QString::fromUtf8(kStopQuestion)))
+            return;
         timer_->stop();
         cancel_();
     }

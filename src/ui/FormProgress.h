@@ -87,6 +87,7 @@ private:
     BgrPicture* source_ = nullptr;
     std::function<void()> pause_, resume_, cancel_, snapshot_;
     bool closingByRun_ = false;
+    bool cancelClicked_ = false;  // the Cancel button stops without a question
 
     TPreviewImage* preview_ = nullptr;
     QLabel* values_[5] = {};

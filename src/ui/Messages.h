@@ -257,4 +257,11 @@ inline constexpr const char* kInfoChannel = "Channel:";
 inline constexpr const char* kInfoSeconds = "%d.%.3d Second";
 inline constexpr const char* kAudioMark = "Audio:";
 
+// Closing a window while a run goes on.
+inline constexpr const char* kStopQuestion = "Stop the conversion?";
+
+// One program at a time keeps the job list.
+inline constexpr const char* kJobListInUse =
+    "The job list is kept by another Quorvia window. This window starts with an empty list, which is not saved.";
+
 }  // namespace quorvia::ui

@@ -26,6 +26,7 @@ namespace quorvia::ui {
 namespace {
 
 constexpr const char* kZoomValues[] = {"full", "lbox", "pan", "center"};
+constexpr int kLetterBoxIndex = 1;
 constexpr const char* kZoomKey = "paraZoom";
 
 void AddRow(QGridLayout* grid, int row, const char* caption, QComboBox* box)
@@ -195,7 +196,7 @@ void TParameterPanel::Load(int code)
     loading_ = true;
     for (TChoiceKey key : kAllChoiceKeys) Fill(Box(key), key);
 
-    const std::string zoom = store_.ReadPara(code, kZoomKey, "full");
+    const std::string zoom = store_.ReadPara(code, kZoomKey, "lbox");
     if (zoom != kNullList && !zoom.empty()) {
         FillZoom();
         zoom_->setEnabled(true);
@@ -367,7 +368,8 @@ void TParameterPanel::SelectDefaults()
     Fill(audioBitRate_, TChoiceKey::ckAudioBitRate);
     Fill(sampleRate_, TChoiceKey::ckSampleRate);
     for (TChoiceKey key : kAllChoiceKeys) SelectIndex(Box(key), store_.DefaultIndex(code_, key));
-    if (zoom_->count() > 0) zoom_->setCurrentIndex(0);
+    // Letter box: the picture keeps its shape.
+    if (zoom_->count() > kLetterBoxIndex) zoom_->setCurrentIndex(kLetterBoxIndex);
     ApplyGroupRule();
     loading_ = wasLoading;
 }

@@ -251,8 +251,11 @@ TEST_F(BatchDriverTest, CancelDuringTheFirstOfThreeEndsTheRun)
         }
         EXPECT_TRUE(shell.Opened.empty());
         EXPECT_EQ(shutdown.Requests(), 0);
-        EXPECT_EQ(list.Text(1, jcProgress), "");
-        EXPECT_EQ(list.Text(2, jcProgress), "");
+        // Stopped where its last report was; before any report it converted nothing.
+        const std::string first = list.Text(0, jcProgress);
+        EXPECT_TRUE(first.rfind("Stopped at ", 0) == 0 || first == "Not converted") << first;
+        EXPECT_EQ(list.Text(1, jcProgress), "Not converted");
+        EXPECT_EQ(list.Text(2, jcProgress), "Not converted");
         for (const char* name : {"b_(new).mp4", "c_(new).mp4"}) EXPECT_FALSE(fs::exists(out + name)) << name;
         EXPECT_EQ(engine->TasksCount(), 0);
     }

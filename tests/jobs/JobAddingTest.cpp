@@ -9,6 +9,7 @@
 #include "JobsTestSupport.h"
 #include "engine/FFmpegVCL.h"
 #include "jobs/JobAdding.h"
+#include "jobs/PlannedOutputs.h"
 
 namespace quorvia::test {
 namespace {
@@ -50,14 +51,14 @@ TEST_F(JobAddingTest, TwoFilesBecomeTwoCheckedRowsWithTheirRecords)
     const struct {
         std::string Source;
         std::string Dest;
-    } rows[] = {{a, "alpha_(new)_ipod.mp4"}, {b, "beta_(new)_ipod.mp4"}};
+    } rows[] = {{a, "alpha_(new).mp4"}, {b, "beta_(new).mp4"}};
     for (int i = 0; i < 2; ++i) {
         const TlvFilesRecord& job = list.Record(i);
         EXPECT_EQ(list.Row(i).Caption, rows[i].Source);
         EXPECT_TRUE(list.Checked(i));
         EXPECT_EQ(list.Text(i, jcLength), "2");
         EXPECT_EQ(list.Text(i, jcTrimmedLength), "2");
-        EXPECT_EQ(list.Text(i, jcDestinationFile), rows[i].Dest);
+        EXPECT_EQ(list.Text(i, jcDestinationFile), out + rows[i].Dest);
         EXPECT_EQ(list.Text(i, jcProgress), "");
         EXPECT_EQ(job.AddOrder, i);
         EXPECT_EQ(job.SourceFile, rows[i].Source);
@@ -105,14 +106,14 @@ TEST_F(JobAddingTest, FoldersAndUnreadableFilesAreSkippedTheRestIsAdded)
 TEST_F(JobAddingTest, ExistingOutputsMoveTheProposedNameOn)
 {
     const std::string a = CopyFixture(Fixture::Mp4, dir.file("src"), "clip.mp4");
-    Touch(out + "clip_(new)_ipod.mp4");
+    Touch(out + "clip_(new).mp4");
     Add({a});
-    EXPECT_EQ(list.Record(0).DestFile, out + "clip_(new_1)_ipod.mp4");
+    EXPECT_EQ(list.Record(0).DestFile, out + "clip_(new_1).mp4");
 
     ClearJobList(list, engine);
-    Touch(out + "clip_(new_1)_ipod.mp4");
+    Touch(out + "clip_(new_1).mp4");
     Add({a});
-    EXPECT_EQ(list.Text(0, jcDestinationFile), "clip_(new_2)_ipod.mp4");
+    EXPECT_EQ(list.Text(0, jcDestinationFile), out + "clip_(new_2).mp4");
 }
 
 TEST_F(JobAddingTest, SameFileNameInTwoFoldersGetsTwoNames)
@@ -123,9 +124,15 @@ TEST_F(JobAddingTest, SameFileNameInTwoFoldersGetsTwoNames)
     Add({a, b});
     Add({c});  // also against rows listed before
     ASSERT_EQ(list.Count(), 3);
-    EXPECT_EQ(list.Text(0, jcDestinationFile), "clip_(new)_ipod.mp4");
-    EXPECT_EQ(list.Text(1, jcDestinationFile), "clip_(new_1)_ipod.mp4");
-    EXPECT_EQ(list.Text(2, jcDestinationFile), "clip_(new_2)_ipod.mp4");
+    EXPECT_EQ(list.Text(0, jcDestinationFile), out + "clip_(new).mp4");
+    EXPECT_EQ(list.Text(1, jcDestinationFile), out + "clip_(new_1).mp4");
+    EXPECT_EQ(list.Text(2, jcDestinationFile), out + "clip_(new_2).mp4");
+    // An unchecked row leaves its name to the checked ones after it, as Start does.
+    list.SetChecked(0, false);
+    ShowPlannedOutputs(list, settings, format);
+    EXPECT_EQ(list.Text(1, jcDestinationFile), out + "clip_(new).mp4");
+    EXPECT_EQ(list.Text(2, jcDestinationFile), out + "clip_(new_1).mp4");
+    EXPECT_EQ(list.Text(0, jcDestinationFile), out + "clip_(new_2).mp4");
 }
 
 TEST_F(JobAddingTest, TheProfileGivesExtensionAndZoomDefaults)
@@ -135,7 +142,7 @@ TEST_F(JobAddingTest, TheProfileGivesExtensionAndZoomDefaults)
     format.WriteString("formatInfo1", "FileExt", "avi");  // FormatCode 7 has no section: defaults
     const std::string a = CopyFixture(Fixture::Mp3, dir.file("src"), "song.mp3");
     Add({a});
-    EXPECT_EQ(list.Text(0, jcDestinationFile), "song_(new)_ipod.mp4");
+    EXPECT_EQ(list.Text(0, jcDestinationFile), out + "song_(new).mp4");
     EXPECT_EQ(list.Record(0).ZoomMode, "lbox");
 
     // "FormatCode" absent: profile 1.
@@ -143,7 +150,7 @@ TEST_F(JobAddingTest, TheProfileGivesExtensionAndZoomDefaults)
     fresh.WriteString("settings", "OutPutDir", out);
     const std::string b = CopyFixture(Fixture::Wav, dir.file("src"), "tone.wav");
     AddFiles(list, engine, {b}, fresh, format, prompts);
-    EXPECT_EQ(list.Text(1, jcDestinationFile), "tone_(new)_ipod.avi");
+    EXPECT_EQ(list.Text(1, jcDestinationFile), out + "tone_(new).avi");
 }
 
 TEST_F(JobAddingTest, ClearingAnEmptyListCallsNothing)

@@ -62,7 +62,7 @@ TEST(JobList, AppendFillsTheCellsFromTheRecord)
     EXPECT_EQ(list.Text(0, jcSource), "/media/clip.avi");
     EXPECT_EQ(list.Text(0, jcLength), "61");
     EXPECT_EQ(list.Text(0, jcTrimmedLength), "61");
-    EXPECT_EQ(list.Text(0, jcDestinationFile), "clip_(new)_ipod.mp4");
+    EXPECT_EQ(list.Text(0, jcDestinationFile), "/home/u/fennrow/clip_(new)_ipod.mp4");
     EXPECT_EQ(list.Text(0, jcProgress), "");
     EXPECT_TRUE(list.Checked(0));
     EXPECT_EQ(list.Record(0).SourceFile, list.Row(0).Caption);

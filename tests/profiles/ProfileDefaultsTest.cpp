@@ -27,7 +27,7 @@ TEST(ProfileDefaults, DefaultItemsReachTheProgramIni)
         const char* Value;
     } expected[] = {
         {"paraVideoSize", "320x240"}, {"paraVideoBitRate", "768"}, {"paraFrameRate", "29.97"},
-        {"paraVideoEncoder", "libx264"}, {"paraZoom", "full"},
+        {"paraVideoEncoder", "libx264"}, {"paraZoom", "lbox"},
     };
     for (const auto& e : expected) EXPECT_EQ(store.ReadPara(1, e.Key, "?"), e.Value) << e.Key;
     // An audio encoder and a volume are stored too: the profile is not audio-only or silent.

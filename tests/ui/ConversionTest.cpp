@@ -4,6 +4,7 @@
 // ffprobe; pausing, cancelling and closing while a run goes on.
 #include "ConversionSupport.h"
 
+#include "jobs/JobListFile.h"
 #include "ui/FormProgress.h"
 #include "ui/ParameterPanel.h"
 
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <fstream>
 
 using namespace quorvia;
 using namespace quorvia::test;
@@ -34,7 +36,7 @@ TEST_F(ConversionTest, CheckedRowsConvertWithThePickedProfileAndParameters)
     ASSERT_EQ(w.Jobs().Count(), 3);
     EXPECT_EQ(OpenDialog().shown, 1);
     EXPECT_EQ(w.Jobs().Text(0, jcLength), "2");
-    EXPECT_EQ(w.Jobs().Text(2, jcDestinationFile), "gamma_(new)_ipod.mp4");
+    EXPECT_EQ(w.Jobs().Text(2, jcDestinationFile), out + "/gamma_(new).mp4");
 
     // The middle row is not converted.
     ClickCheckBox(w, 1);
@@ -77,10 +79,56 @@ TEST_F(ConversionTest, CheckedRowsConvertWithThePickedProfileAndParameters)
     EXPECT_EQ(w.Jobs().Text(0, jcProgress), "100%");
     EXPECT_EQ(w.Jobs().Text(1, jcProgress), "");
     EXPECT_EQ(w.Jobs().Text(2, jcProgress), "100%");
+    // Finished rows are unchecked: a second Start does not convert them again.
+    EXPECT_TRUE(w.Jobs().CheckedRows().empty());
     // After the last job: the output folder opens (the box is checked on
     // every showing); no shutdown was asked for.
     EXPECT_EQ(RecordedOpens().opened, std::vector<std::string>{out});
     EXPECT_EQ(RecordedShutdowns().Requests(), 0);
+}
+
+// The "Destination File" column shows the very paths Start writes, and
+// follows the profile, the output folder, the check marks and the files
+// that exist.
+TEST_F(ConversionTest, TheDestinationColumnShowsWhatStartWrites)
+{
+    fs::create_directories(dir.file("a"));
+    fs::create_directories(dir.file("b"));
+    const std::string a = dir.file("a/clip.mp4"), b = dir.file("b/clip.mp4");
+    fs::copy_file(FixturePath(Fixture::Mp4), a);
+    fs::copy_file(FixturePath(Fixture::Mp4), b);
+    const std::string c = Source("other.mp4");
+    const std::string out2 = dir.file("elsewhere");
+    fs::create_directories(out2);
+    std::ofstream(out2 + "/other_(new).mkv") << "taken";
+
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(c)});
+    ASSERT_EQ(w.Jobs().Count(), 3);
+    auto column = [&w] {
+        std::vector<std::string> texts;
+        for (int row = 0; row < w.Jobs().Count(); ++row) texts.push_back(w.Jobs().Text(row, jcDestinationFile));
+        return texts;
+    };
+    EXPECT_EQ(column(), (std::vector<std::string>{out + "/clip_(new).mp4", out + "/clip_(new_1).mp4",
+                                                  out + "/other_(new).mp4"}));
+
+    PickProfile(w, "Matroska Video - MKV", "MKV - Matroska Video (*.mkv)");
+    // As a folder chosen with "..." lands in the field.
+    Find<QLineEdit>(&w, "edtOutPutDir")->setText(QString::fromStdString(out2));
+    ClickCheckBox(w, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column()[1] == out2 + "/clip_(new).mkv"; }, 5000)) << column()[1];
+    const std::vector<std::string> shown = column();
+    EXPECT_EQ(shown, (std::vector<std::string>{out2 + "/clip_(new_1).mkv", out2 + "/clip_(new).mkv",
+                                               out2 + "/other_(new_1).mkv"}));
+
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ASSERT_TRUE(WaitRunOver(w));
+    EXPECT_EQ(w.Driver()->Outputs(), (std::vector<std::string>{shown[1], shown[2]}));
+    for (const std::string& written : {shown[1], shown[2]}) EXPECT_NEAR(Duration(Probe(written)), 2.0, 0.3) << written;
+    // Once written, those names are taken: the column moves on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column()[1] == out2 + "/clip_(new_2).mkv"; }, 5000)) << column()[1];
 }
 
 TEST_F(ConversionTest, PauseHoldsTheRunAndResumeFinishesTheFile)
@@ -125,9 +173,13 @@ TEST_F(ConversionTest, CancelDuringTheFirstJobKeepsAValidShorterFileAndStops)
     QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitRunOver(w));
     EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(RecordedMessages().shown.empty()) << "Cancel stops without a question";
     EXPECT_TRUE(Find<QToolButton>(&w, "btnStart")->isEnabled());
-    EXPECT_NE(w.Jobs().Text(0, jcProgress), "100%");
-    EXPECT_EQ(w.Jobs().Text(1, jcProgress), "");
+    const std::string stopped = w.Jobs().Text(0, jcProgress);
+    EXPECT_EQ(stopped.rfind("Stopped at ", 0), 0u) << stopped;
+    EXPECT_EQ(stopped.substr(stopped.size() - 2), " %") << stopped;
+    EXPECT_EQ(w.Jobs().Text(1, jcProgress), "Not converted");
+    EXPECT_EQ(w.Jobs().CheckedRows(), (std::vector<int>{0, 1})) << "rows not finished stay checked";
 
     const QJsonObject probe = Probe(w.Driver()->Outputs()[0]);
     EXPECT_EQ(StreamOf(probe, "video")["codec_name"].toString(), QString("h264"));
@@ -137,7 +189,10 @@ TEST_F(ConversionTest, CancelDuringTheFirstJobKeepsAValidShorterFileAndStops)
     EXPECT_TRUE(RecordedOpens().opened.empty()) << "a cancelled run opens nothing";
 }
 
-TEST_F(ConversionTest, ClosingTheMainWindowStopsARun)
+// Closing the main window during a run asks first: No keeps the run going;
+// Yes stops it, and the window closes once the run is over, the row saying
+// where it stopped in the saved list.
+TEST_F(ConversionTest, ClosingTheMainWindowDuringARunAsksThenStopsAndCloses)
 {
     const std::string a = LongSource("closing.mp4", 12);
     auto w = std::make_unique<ui::TfrmMain>();
@@ -147,16 +202,53 @@ TEST_F(ConversionTest, ClosingTheMainWindowStopsARun)
     QTest::mouseClick(Find<QToolButton>(w.get(), "btnStart"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Jobs().Text(0, jcProgress).empty(); }, 30000));
     const std::string output = out + "/closing_(new).mkv";
-    EXPECT_TRUE(w->close()) << "closing is never refused";
+
+    RecordedMessages().answers = {false};
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(RecordedMessages().shown.size(), 1u);
+    EXPECT_EQ(RecordedMessages().shown[0].Text, QString("Stop the conversion?"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Driver()->Running()) << "No keeps the run going";
+
+    // The Exit button, answered Yes.
+    QTest::mouseClick(Find<QToolButton>(w.get(), "btnExit"), Qt::LeftButton);
+    EXPECT_EQ(RecordedMessages().shown.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 20000));
     EXPECT_EQ(w->Driver(), nullptr);
-    EXPECT_TRUE(w->Engine().AllTerminated()) << "the engine was stopped and waited for";
     EXPECT_FALSE(w->Progress()->isVisible());
     EXPECT_EQ(GlobalObject(), nullptr);
-    EXPECT_TRUE(RecordedMessages().shown.empty());
     w.reset();
     const QJsonObject probe = Probe(output);
     EXPECT_GT(Duration(probe), 0.0);
     EXPECT_LT(Duration(probe), 11.0);
+    const TSavedJobList saved = ParseJobListText(FileText(dataHome + "/quorvia/joblist.ini"));
+    ASSERT_EQ(saved.Rows.size(), 1u);
+    EXPECT_EQ(saved.Rows[0].Progress.rfind("Stopped at ", 0), 0u) << saved.Rows[0].Progress;
+    EXPECT_EQ(saved.Rows[0].RunState, rsNone) << "a stopped run is not an interrupted one";
+}
+
+// The progress window's close button and Escape ask as well; Cancel does not.
+TEST_F(ConversionTest, ClosingTheProgressWindowAsksBeforeStopping)
+{
+    const std::string a = LongSource("asking.mp4", 12);
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(a)});
+    PickProfile(w, "Matroska Video - MKV", "MKV - Matroska Video (*.mkv)");
+    QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
+    ui::TfrmProgress* progress = w.Progress();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Jobs().Text(0, jcProgress).empty(); }, 30000));
+    RecordedMessages().answers = {false, false};
+    EXPECT_FALSE(progress->close());
+    QTest::keyClick(progress, Qt::Key_Escape);
+    EXPECT_EQ(RecordedMessages().shown.size(), 2u);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(w.Driver()->Running());
+    // Yes (no answer left) stops the run.
+    progress->close();
+    ASSERT_TRUE(WaitRunOver(w));
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(w.Jobs().Text(0, jcProgress).rfind("Stopped at ", 0), 0u);
 }
 
 // A source gone since it was added: the start ends with the engine's
@@ -202,7 +294,7 @@ TEST_F(ConversionTest, AnOutputFolderRemovedDuringTheRunNamesTheFileOnEachRow)
     const QAbstractItemModel* model = w.JobList()->model();
     for (int row : {0, 1}) {
         const std::string file = out + (row == 0 ? "/long_(new).mkv" : "/short_(new).mkv");
-        EXPECT_NE(w.Jobs().Text(row, jcProgress), "100%");
+        EXPECT_EQ(w.Jobs().Text(row, jcProgress), "Failed: " + file + ": No such file or directory");
         EXPECT_EQ(model->data(model->index(row, jcProgress), Qt::ToolTipRole).toString().toStdString(),
                   file + ": No such file or directory");
         EXPECT_FALSE(fs::exists(file));

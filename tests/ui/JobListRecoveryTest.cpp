@@ -55,7 +55,7 @@ TEST_F(JobListRecoveryTest, TheNextWindowShowsTheListAsItWasLeft)
     ASSERT_EQ(w.Jobs().Count(), 3);
     EXPECT_EQ(w.Jobs().Text(0, jcSource), a);
     EXPECT_EQ(w.Jobs().Text(2, jcSource), c);
-    EXPECT_EQ(w.Jobs().Text(2, jcDestinationFile), "gamma_(new)_ipod.mp4");
+    EXPECT_TRUE(w.Jobs().Text(2, jcDestinationFile).ends_with("/gamma_(new).mp4"));
     EXPECT_EQ(w.Jobs().Text(0, jcLength), "2");
     EXPECT_EQ(w.Jobs().CheckedRows(), (std::vector<int>{0, 2}));
     EXPECT_EQ(w.Jobs().SelectedIndex(), 2);
@@ -119,6 +119,30 @@ TEST_F(JobListRecoveryTest, ADamagedListIsSetAsideWithAMessage)
     AddByDialog(w, {QString::fromStdString(Source("alpha.mp4"))});
     w.SaveJobListNow();
     EXPECT_EQ(ParseJobListText(FileText(ListFile())).Rows.size(), 1u);
+}
+
+// A list that cannot be saved (its name taken by a folder) is told to the
+// user once, not at every change; once the way is free it is saved again.
+TEST_F(JobListRecoveryTest, AFailedSaveIsToldOnce)
+{
+    ui::TfrmMain w;
+    w.show();
+    fs::create_directories(ListFile() + "/in-the-way");
+    AddByDialog(w, {QString::fromStdString(Source("alpha.mp4"))});
+    w.SaveJobListNow();
+    AddByDialog(w, {QString::fromStdString(Source("beta.mp4"))});
+    w.SaveJobListNow();
+    // Both failures were told before their saves returned: what they posted is here.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(RecordedMessages().shown.size(), 1u);
+    const TShownMessage& m = RecordedMessages().shown.front();
+    EXPECT_EQ(m.Kind, ui::mkWarning);
+    EXPECT_TRUE(m.Text.startsWith("The job list could not be saved to " + QString::fromStdString(ListFile())))
+        << m.Text.toStdString();
+
+    fs::remove_all(ListFile());
+    w.SaveJobListNow();
+    EXPECT_EQ(ParseJobListText(FileText(ListFile())).Rows.size(), 2u);
 }
 
 TEST_F(JobListRecoveryTest, ARunKilledInItsSecondJobResumesWithTheUnfinishedRows)

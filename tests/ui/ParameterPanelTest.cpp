@@ -79,14 +79,15 @@ TEST_F(ParameterPanelTest, LoadingFillsTheBoxesAndANewProfileGetsItsDefaults)
     EXPECT_EQ(Box("cboSampleRate")->currentText(), QString("44100"));
     EXPECT_EQ(Box("cboChannel")->currentText(), QString("stereo 2 channels"));
     EXPECT_EQ(Box("cboVolume")->currentText(), QString("100%"));
-    EXPECT_EQ(Box("cboZoom")->currentText(), QString("Full Screen"));
+    // Never set up: the picture keeps its shape.
+    EXPECT_EQ(Box("cboZoom")->currentText(), QString("Letter Box"));
     EXPECT_EQ(Box("cboVolume")->maxVisibleItems(), Box("cboVolume")->count());
     // The first change stores every default with it: what the boxes show is
     // what the option builder will read.
     QComboBox* zoom = Box("cboZoom");
-    zoom->setCurrentIndex(1);
-    emit zoom->activated(1);
-    EXPECT_EQ(Para(kMkv, "paraZoom"), "lbox");
+    zoom->setCurrentIndex(0);
+    emit zoom->activated(0);
+    EXPECT_EQ(Para(kMkv, "paraZoom"), "full");
     EXPECT_EQ(Para(kMkv, "paraVideoEncoder"), "libx264");
     EXPECT_EQ(Para(kMkv, "iVideoEncoder"), "0");
     EXPECT_EQ(Para(kMkv, "paraVolume"), "256");
@@ -234,7 +235,7 @@ TEST_F(ParameterPanelTest, DefaultSelectsAndWritesTheFormatDefaults)
     EXPECT_EQ(fresh.Box(TChoiceKey::ckVideoSize)->currentIndex(), 2);
     EXPECT_EQ(Para(kMkv, "paraVideoSize"), "640x480");
     EXPECT_EQ(Para(kMkv, "iVideoSize"), "2");
-    EXPECT_EQ(Para(kMkv, "paraZoom"), "full");
+    EXPECT_EQ(Para(kMkv, "paraZoom"), "lbox");
     EXPECT_EQ(Para(kMkv, "paraVideoBitRate"), "2000");
     EXPECT_TRUE(RecordedMessages().shown.empty());
 }

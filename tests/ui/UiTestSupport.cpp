@@ -77,6 +77,7 @@ void UiTest::SetUp()
     settingsFile = dir.file("quorviamp4fennrow.ini");
     CreateGlobalObject().SetSettingsFile(settingsFile);
     RecordedMessages().shown.clear();
+    RecordedMessages().answers.clear();
     RecordedOpens().opened.clear();
     OpenDialog().next.clear();
     OpenDialog().shown = 0;

@@ -33,7 +33,18 @@ public:
     {
         shown.push_back({kind, title, text});
     }
+    // Questions are recorded as warnings and answered from answers, in
+    // order; Yes once none is left.
+    bool Question(const QString& title, const QString& text) override
+    {
+        Show(ui::mkWarning, title, text);
+        if (answers.empty()) return true;
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
     std::vector<TShownMessage> shown;
+    std::vector<bool> answers;
 };
 
 class RecordingShellOpener : public ui::IShellOpener {

@@ -72,8 +72,7 @@ TJobOutcome SkippedOutcome(const std::string& path, TSkipReason reason, const st
     TJobOutcome job;
     job.Source = path;
     job.Skipped = true;
-    job.Error = reason == srFolder ? "a folder" : reason == srDuplicate ? "given twice" : "cannot be read";
-    if (!detail.empty()) job.Error += ": " + detail;
+    job.Error = SkipReasonText(reason, detail);
     return job;
 }
 

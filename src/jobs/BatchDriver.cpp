@@ -153,6 +153,7 @@ bool TBatchDriver::Start(int count)
         list.SetProgress(row, {});
     }
     percents_.assign(jobMap_.size(), -1);
+    summary_ = TRunSummary();
     // From here on every output may be incomplete until its task says so;
     // the saved list keeps that account through a crash.
     for (size_t k = 0; k < jobMap_.size(); ++k) list.SetRunState(jobMap_[k], rsConverting, outputs_[k]);
@@ -259,7 +260,8 @@ void TBatchDriver::HandleProgress(const TProgressInfo& engineInfo)
     percents_.at(static_cast<size_t>(info.TaskIndex)) = percent;
     env_.View.SetPosition(percent);
     env_.List.SetProgress(row, PercentText(percent));
-    env_.View.SetTexts(ProgressTextsOf(info, TaskCount(), env_.List.Row(row).Caption));
+    env_.View.SetTexts(ProgressTextsOf(info, TaskCount(), env_.List.Row(row).Caption,
+                                       outputs_.at(static_cast<size_t>(info.TaskIndex))));
     if (onProgress_) onProgress_(row, info);
 }
 
@@ -312,7 +314,13 @@ void TBatchDriver::JobEnded(TTerminateInfo info)
         info.ExceptionMsg = createErrors_[k];
     }
     ++tasksEnded_;
+    {
+        // The next file's picture starts from nothing.
+        std::lock_guard<BgrPicture> lock(preview_);
+        preview_.Clear();
+    }
     const int row = RowOfJob(info.TaskIndex);
+    const int percent = k < percents_.size() ? percents_[k] : -1;
     if (row >= 0 && info.Finished) {
         env_.List.SetRunState(row, rsFinished, outputs_[k]);
         env_.List.SetProgress(row, PercentText(100));
@@ -321,7 +329,6 @@ void TBatchDriver::JobEnded(TTerminateInfo info)
         env_.View.SetPosition(100);
     } else if (row >= 0) {
         // The cell says how the job ended, not only the tooltip.
-        const int percent = k < percents_.size() ? percents_[k] : -1;
         if (info.Exception)
             env_.List.SetProgress(row, StrFormat(jobs::msg::FailedProgress, info.ExceptionMsg.c_str()));
         else if (percent >= 0)
@@ -329,12 +336,32 @@ void TBatchDriver::JobEnded(TTerminateInfo info)
         else
             env_.List.SetProgress(row, jobs::msg::NotStartedProgress);
     }
+    if (info.Finished) ++summary_.Converted;
+    else if (info.Exception)
+        summary_.Failed.emplace_back(row >= 0 ? env_.List.Row(row).Caption : std::string(), info.ExceptionMsg);
+    else if (percent >= 0) ++summary_.Stopped;
+    else ++summary_.NotStarted;
     if (row >= 0 && info.Exception) env_.List.SetError(row, info.ExceptionMsg);
     if (row >= 0 && onTaskEnd_) onTaskEnd_(row, info);
     if (info.TaskIndex + 1 == TaskCount()) lastFinished_ = info.Finished;
     // After the last task of the run: with several tasks at once the task
     // with the last index need not be the last to end.
     if (tasksEnded_ == TaskCount() && lastFinished_) AfterConversion();
+}
+
+std::string RunSummaryText(const TRunSummary& summary)
+{
+    std::string text;
+    auto line = [&text](const char* format, int count) {
+        if (count > 0) text += StrFormat(format, count) + "\n";
+    };
+    line(jobs::msg::SummaryConverted, summary.Converted);
+    line(jobs::msg::SummaryStopped, summary.Stopped);
+    line(jobs::msg::SummaryNotStarted, summary.NotStarted);
+    line(jobs::msg::SummaryFailed, static_cast<int>(summary.Failed.size()));
+    for (const auto& [source, reason] : summary.Failed) text += "  " + source + ": " + reason + "\n";
+    if (!text.empty()) text.pop_back();
+    return text;
 }
 
 void TBatchDriver::NextGroup()

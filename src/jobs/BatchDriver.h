@@ -33,6 +33,7 @@
 #include <optional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/BgrPicture.h"
@@ -64,6 +65,18 @@ struct TBatchEnvironment {
     // one, handlers would run on the workers and the event thread at once.
     std::shared_ptr<IDispatcher> Dispatcher;
 };
+
+// How the jobs of a run ended.
+struct TRunSummary {
+    int Converted = 0;
+    int Stopped = 0;     // started, then stopped
+    int NotStarted = 0;  // never started (the run was stopped before)
+    std::vector<std::pair<std::string, std::string>> Failed;  // source, reason
+    int Total() const { return Converted + Stopped + NotStarted + static_cast<int>(Failed.size()); }
+};
+// A few lines for the user: the counts that are not zero, then each failed
+// file with its reason.
+std::string RunSummaryText(const TRunSummary& summary);
 
 class TBatchDriver {
 public:
@@ -111,6 +124,8 @@ public:
     int TaskCount() const { return static_cast<int>(jobMap_.size()); }
     // Entry k = output path of job k; kept after the run.
     const std::vector<std::string>& Outputs() const { return outputs_; }
+    // How the jobs of the last run ended; kept after the run.
+    const TRunSummary& Summary() const { return summary_; }
     // The last frame the engine reported; lock it while reading from
     // another thread.
     BgrPicture& PreviewBitmap() { return preview_; }
@@ -163,6 +178,7 @@ private:
     bool running_ = false;
     bool paused_ = false;
     std::vector<int> percents_;  // per job: the last percentage shown, -1 none
+    TRunSummary summary_;
     int tasksEnded_ = 0;
     bool lastFinished_ = false;
     BgrPicture preview_;

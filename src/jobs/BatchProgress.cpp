@@ -1,5 +1,7 @@
 #include "jobs/BatchProgress.h"
 
+#include <filesystem>
+
 #include "jobs/Messages.h"
 
 namespace quorvia {
@@ -52,7 +54,8 @@ std::string ShortFileCaption(const std::string& caption)
     return caption.substr(0, OffsetOfCharacter(caption, 44)) + jobs::msg::ShortenedMark + ExtensionOf(caption);
 }
 
-TProgressTexts ProgressTextsOf(const TProgressInfo& info, int taskCount, const std::string& caption)
+TProgressTexts ProgressTextsOf(const TProgressInfo& info, int taskCount, const std::string& caption,
+                               const std::string& output)
 {
     TProgressTexts t;
     t.CurrentTime = std::to_string(info.Time / 1000000) + jobs::msg::SecondUnit;
@@ -60,6 +63,7 @@ TProgressTexts ProgressTextsOf(const TProgressInfo& info, int taskCount, const s
     t.FileSize = std::to_string(info.TotalSize / 1000) + jobs::msg::KilobyteUnit;
     t.Progress = "[" + std::to_string(info.TaskIndex + 1) + "/" + std::to_string(taskCount) + "]";
     t.File = ShortFileCaption(caption);
+    if (!output.empty()) t.Output = ShortFileCaption(std::filesystem::path(output).filename().string());
     return t;
 }
 

@@ -24,7 +24,8 @@ std::string PercentText(int percent);
 std::string ShortFileCaption(const std::string& caption);
 
 // The view texts for a report of task taskIndex of taskCount.
-TProgressTexts ProgressTextsOf(const TProgressInfo& info, int taskCount, const std::string& caption);
+TProgressTexts ProgressTextsOf(const TProgressInfo& info, int taskCount, const std::string& caption,
+                               const std::string& output = {});
 
 // "priority" of section "settings": 0 idle, 1 normal, 2 lower, 3 lowest;
 // nothing for any other value (the engine keeps its current priority).

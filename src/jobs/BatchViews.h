@@ -16,6 +16,7 @@ struct TProgressTexts {
     std::string FileSize;     // "1234 kb"
     std::string Progress;     // "[2/3]"
     std::string File;         // the source, shortened
+    std::string Output;       // the file being written (its name), shortened; may be empty
 };
 
 class IProgressView {

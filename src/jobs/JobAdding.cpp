@@ -95,6 +95,15 @@ TAddFilesResult AddFiles(TJobList& list, TCustomFFmpegVCL& engine, const std::ve
     return result;
 }
 
+std::string SkipReasonText(TSkipReason reason, const std::string& detail)
+{
+    std::string text = reason == srFolder      ? jobs::msg::SkippedFolder
+                       : reason == srDuplicate ? jobs::msg::SkippedTwice
+                                               : jobs::msg::SkippedUnreadable;
+    if (!detail.empty()) text += ": " + detail;
+    return text;
+}
+
 bool ClearJobList(TJobList& list, TCustomFFmpegVCL& engine)
 {
     if (list.Empty()) return false;

@@ -26,6 +26,9 @@ struct TSkippedFile {
     std::string Detail;
 };
 
+// Why a file was not added, in words ("given twice", "cannot be read: ...").
+std::string SkipReasonText(TSkipReason reason, const std::string& detail);
+
 struct TAddFilesResult {
     bool LibrariesLoaded = false;   // false: nothing was tried
     std::vector<int> AddedRows;     // positions of the new rows, in order

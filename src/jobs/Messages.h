@@ -25,6 +25,16 @@ inline constexpr const char* ShortenedMark = "..";
 inline constexpr const char* StoppedProgress = "Stopped at %d %%";  // percent reached
 inline constexpr const char* NotStartedProgress = "Not converted";
 inline constexpr const char* FailedProgress = "Failed: %s";  // reason
+// The account of a run.
+inline constexpr const char* SummaryConverted = "Converted: %d";
+inline constexpr const char* SummaryStopped = "Stopped: %d";
+inline constexpr const char* SummaryNotStarted = "Not converted: %d";
+inline constexpr const char* SummaryFailed = "Failed: %d";
+
+// Files that were not added, and why.
+inline constexpr const char* SkippedFolder = "a folder";
+inline constexpr const char* SkippedTwice = "given twice";
+inline constexpr const char* SkippedUnreadable = "cannot be read";
 
 // Start of a batch: a job whose source the engine cannot open.
 inline constexpr const char* CannotAddJob = "Cannot add the job %s: %s";  // source, engine reason
@@ -61,10 +71,15 @@ inline constexpr const char* SnapBmpKey = "snapBmp";
 inline constexpr const char* SnapJpgKey = "snapJpg";
 inline constexpr const char* JpgCmpKey = "jpgCmp";
 inline constexpr int DefaultJpgCmp = 30;
-inline constexpr const char* SnapshotFullBmp = "Snapshot_full.bmp";
-inline constexpr const char* SnapshotSmallBmp = "Snapshot_small.bmp";
-inline constexpr const char* SnapshotFullJpg = "Snapshot_full.jpg";
-inline constexpr const char* SnapshotSmallJpg = "Snapshot_small.jpg";
+// Snapshot names: "Snapshot_" + the local time + "_full.bmp" and so on; a
+// second snapshot in the same second gets "-2", "-3" ... after the time.
+inline constexpr const char* SnapshotPrefix = "Snapshot_";
+inline constexpr const char* SnapshotTimeFormat = "%Y%m%d-%H%M%S";
+inline constexpr const char* SnapshotFullBmp = "_full.bmp";
+inline constexpr const char* SnapshotSmallBmp = "_small.bmp";
+inline constexpr const char* SnapshotFullJpg = "_full.jpg";
+inline constexpr const char* SnapshotSmallJpg = "_small.jpg";
+inline constexpr const char* SnapshotNotWritten = "The snapshot could not be written to %s.";  // file
 
 // Columns of the job list, in order.
 inline constexpr const char* ColumnSource = "Source";

@@ -9,6 +9,7 @@
 
 #include "jobs/Messages.h"
 #include "jobs/OutputNaming.h"
+#include "media/TextFormat.h"
 
 namespace fs = std::filesystem;
 
@@ -147,23 +148,50 @@ bool WriteJpegFile(const std::string& path, const BgrPicture& picture, int quali
     return WriteAtomically(path, [&](std::FILE* f) { return EncodeJpeg(f, picture, q, rgb); });
 }
 
+std::string SnapshotStem(const std::string& folder, std::time_t now)
+{
+    using namespace jobs::msg;
+    std::tm local{};
+    localtime_r(&now, &local);
+    char time[32];
+    std::strftime(time, sizeof time, SnapshotTimeFormat, &local);
+    const std::string base = folder + SnapshotPrefix + time;
+    auto taken = [](const std::string& stem) {
+        std::error_code ec;
+        for (const char* tail : {SnapshotFullBmp, SnapshotSmallBmp, SnapshotFullJpg, SnapshotSmallJpg})
+            if (fs::exists(stem + tail, ec)) return true;
+        return false;
+    };
+    std::string stem = base;
+    for (int n = 2; taken(stem); ++n) stem = base + "-" + std::to_string(n);
+    return stem;
+}
+
 std::string WriteSnapshots(const BgrPicture& full, const BgrPicture& small, TIniFile& settings,
                            IJobPrompts& prompts, std::vector<std::string>* written)
 {
     if (full.Empty()) return {};
     const std::string folder = PrepareSettingFolder(settings, prompts, jobs::msg::SnapOutPutDirKey);
     const TSnapshotSettings s = ReadSnapshotSettings(settings);
+    const std::string stem = SnapshotStem(folder, std::time(nullptr));
+    int done = 0;
+    std::string failed;
     auto note = [&](bool ok, const std::string& path) {
-        if (ok && written) written->push_back(path);
+        if (!ok) {
+            if (failed.empty()) failed = path;
+            return;
+        }
+        ++done;
+        if (written) written->push_back(path);
     };
     using namespace jobs::msg;
-    if (s.FullSize && s.Bmp) note(WriteBmpFile(folder + SnapshotFullBmp, full), folder + SnapshotFullBmp);
-    if (s.SmallSize && s.Bmp) note(WriteBmpFile(folder + SnapshotSmallBmp, small), folder + SnapshotSmallBmp);
-    if (s.FullSize && s.Jpg)
-        note(WriteJpegFile(folder + SnapshotFullJpg, full, s.JpgQuality), folder + SnapshotFullJpg);
+    if (s.FullSize && s.Bmp) note(WriteBmpFile(stem + SnapshotFullBmp, full), stem + SnapshotFullBmp);
+    if (s.SmallSize && s.Bmp) note(WriteBmpFile(stem + SnapshotSmallBmp, small), stem + SnapshotSmallBmp);
+    if (s.FullSize && s.Jpg) note(WriteJpegFile(stem + SnapshotFullJpg, full, s.JpgQuality), stem + SnapshotFullJpg);
     if (s.SmallSize && s.Jpg)
-        note(WriteJpegFile(folder + SnapshotSmallJpg, small, s.JpgQuality), folder + SnapshotSmallJpg);
-    return folder;
+        note(WriteJpegFile(stem + SnapshotSmallJpg, small, s.JpgQuality), stem + SnapshotSmallJpg);
+    if (!failed.empty()) prompts.Warning(WarningCaption, StrFormat(SnapshotNotWritten, failed.c_str()));
+    return done > 0 ? folder : std::string();
 }
 
 }  // namespace quorvia

@@ -1,8 +1,9 @@
 #pragma once
 // Snapshots of a shown frame: a full-size and a small picture, each written
-// as BMP and/or JPEG under fixed names into the snapshot folder, as the
+// as BMP and/or JPEG under names of their own in the snapshot folder, as the
 // settings of section "settings" choose. Shared by the progress window and
 // the preview panel; no window code here.
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,18 @@ bool WriteBmpFile(const std::string& path, const BgrPicture& picture);
 // A baseline JPEG at quality 1..100 through libjpeg; false as above.
 bool WriteJpegFile(const std::string& path, const BgrPicture& picture, int quality);
 
-// Writes, in this order and as the settings say, "Snapshot_full.bmp",
-// "Snapshot_small.bmp", "Snapshot_full.jpg", "Snapshot_small.jpg" into the
-// folder "SnapOutPutDir" (created when missing; when that fails the warning
-// is shown and the default folder is created, stored and used). Existing
-// files are replaced. Returns the folder (ending with "/") and fills
-// written with the files written. Nothing happens for an empty full picture.
+// The stem shared by one snapshot's files: "Snapshot_" + the local time of
+// now ("20261213-201502"), with "-2", "-3" ... when a file of that stem
+// exists in folder already, so no snapshot ever replaces another.
+std::string SnapshotStem(const std::string& folder, std::time_t now);
+
+// Writes, in this order and as the settings say, stem + "_full.bmp",
+// "_small.bmp", "_full.jpg", "_small.jpg" into the folder "SnapOutPutDir"
+// (created when missing; when that fails the warning is shown and the
+// default folder is created, stored and used). Returns the folder (ending
+// with "/") and fills written with the files written. A file that cannot
+// be written is told through prompts; when none could be, "" is returned.
+// Nothing happens for an empty full picture.
 std::string WriteSnapshots(const BgrPicture& full, const BgrPicture& small, TIniFile& settings,
                            IJobPrompts& prompts, std::vector<std::string>* written = nullptr);
 

@@ -22,7 +22,7 @@ bool TDesktopPrompts::Question(const std::string& caption, const std::string& te
     return MessageBoxes()->Question(QString::fromStdString(caption), QString::fromStdString(text));
 }
 
-void TDesktopShellOpen::Open(const std::string& target) { ShellOpener()->Open(target); }
+void TDesktopShellOpen::Open(const std::string& target) { OpenOrTell(target); }
 
 void TSystemShutdown::RequestShutdown()
 {

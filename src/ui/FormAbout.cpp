@@ -52,7 +52,7 @@ void TLinkLabel::leaveEvent(QEvent* event)
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !url_.isEmpty())
-        ShellOpener()->Open(url_.toStdString());
+        OpenOrTell(url_.toStdString());
     QLabel::mouseReleaseEvent(event);
 }
 

@@ -294,7 +294,7 @@ void TfrmMain::StopAndQuit()
 // Opens the stored folder, not the field's text.
 void TfrmMain::btnOpenClick()
 {
-    if (edtOutPutDir_->text().size() > 2) ShellOpener()->Open(ReadSetting(kKeyOutPutDir, DefaultOutputFolder()));
+    if (edtOutPutDir_->text().size() > 2) OpenOrTell(ReadSetting(kKeyOutPutDir, DefaultOutputFolder()));
 }
 
 // During a run, closing asks first (a stop signal does not); the run is

@@ -76,12 +76,14 @@ public:
     // Stops the preview (before editing windows, on an emptied list, at a batch's start).
     void PreviewStop();
 
-    // Adds files as "&Add" does after its dialog (same skip rules). Relative
-    // paths are taken from the current folder.
+    // Adds files as "&Add" does after its dialog: files as they are,
+    // folders by the media files in them; what is not added is listed in
+    // one message with the reasons. Relative paths are taken from the
+    // current folder. During a run they wait for its end.
     void AddFiles(const QStringList& paths);
     // Files named on the command line: added once the window is shown.
     void AddFilesAfterStart(const QStringList& paths);
-    // Dropped paths: files as they are, folders by the media files in them.
+    // Dropped paths, as AddFiles.
     void AddDropped(const QStringList& paths);
 
     // Rebuilds the catalogue list (the settings window's "&Ok").
@@ -170,6 +172,7 @@ private:
     // FormMainRecovery.cpp
     void RestoreJobList();
     void JobListChanged(const TJobListChange& change);
+    void ShowRunSummary();
     // The "Destination File" column: the outputs Start would write.
     void ShowDestinations();
     void ShowDestinationsSoon();

@@ -2,6 +2,8 @@
 #include "ui/ErrorHandler.h"
 #include "ui/FormMain.h"
 #include "ui/FormProgress.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Messages.h"
 #include "ui/ParameterPanel.h"
 #include "ui/ProfilePicker.h"
 #include "ui/QtDispatcher.h"
@@ -87,9 +89,28 @@ void TfrmMain::RunOver()
     // Not inside the driver's call: the files that came meanwhile, then the
     // close that waited for the run to end.
     QTimer::singleShot(0, this, [this] {
+        if (quitAfterRun_) {
+            if (!filesAfterRun_.isEmpty()) AddFiles(std::exchange(filesAfterRun_, {}));
+            close();
+            return;
+        }
+        ShowRunSummary();
         if (!filesAfterRun_.isEmpty()) AddFiles(std::exchange(filesAfterRun_, {}));
-        if (quitAfterRun_) close();
     });
+}
+
+// What the run did, with a way to the output folder.
+void TfrmMain::ShowRunSummary()
+{
+    if (!driver_) return;
+    const TRunSummary& summary = driver_->Summary();
+    if (summary.Total() == 0) return;
+    const bool allDone = summary.Converted == summary.Total();
+    const bool chosen =
+        MessageBoxes()->ShowWithAction(allDone ? mkInformation : mkWarning, QString::fromUtf8(kRunOverCaption),
+                                       QString::fromStdString(RunSummaryText(summary)),
+                                       QString::fromUtf8(kOpenOutputFolder));
+    if (chosen) btnOpenClick();
 }
 
 // The progress window's snapshot; the folder is not opened afterwards.

@@ -2,6 +2,8 @@
 #include "ui/DesktopServices.h"
 #include "ui/FormMain.h"
 #include "ui/JobListView.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,8 +12,8 @@
 namespace quorvia::ui {
 namespace {
 
-// Extensions of the media files a dropped folder contributes: those of the
-// open dialog's two "All Supported" filters.
+// Extensions of the media files a folder contributes: those of the open
+// dialog's two "All Supported" filters.
 QStringList MediaPatterns()
 {
     const QStringList filters = OpenDialogFilters();
@@ -32,6 +34,8 @@ void TfrmMain::btnAddClick()
     if (!files.isEmpty()) AddFiles(files);
 }
 
+// Files as they are, folders by the media files in them; whatever is not
+// added is listed once with its reason.
 void TfrmMain::AddFiles(const QStringList& paths)
 {
     // The engine's tasks belong to the run until it is over: files dropped
@@ -40,12 +44,29 @@ void TfrmMain::AddFiles(const QStringList& paths)
         filesAfterRun_ << paths;
         return;
     }
+    const QStringList patterns = MediaPatterns();
     std::vector<std::string> files;
-    for (const QString& p : paths) files.push_back(QDir::cleanPath(QFileInfo(p).absoluteFilePath()).toStdString());
-    ::quorvia::AddFiles(jobs_, *CCAVC_, files, *settingsIni_, *formatIni_, prompts_);
+    QStringList refused;
+    for (const QString& p : paths) {
+        const QFileInfo info(p);
+        if (!info.isDir()) {
+            files.push_back(QDir::cleanPath(info.absoluteFilePath()).toStdString());
+            continue;
+        }
+        const QDir dir(info.absoluteFilePath());
+        const QStringList names = dir.entryList(patterns, QDir::Files | QDir::Readable, QDir::Name);
+        if (names.isEmpty()) refused << QStringLiteral("%1: %2").arg(p, QString::fromUtf8(kFolderWithoutMedia));
+        for (const QString& name : names) files.push_back(QDir::cleanPath(dir.filePath(name)).toStdString());
+    }
+    const TAddFilesResult result = ::quorvia::AddFiles(jobs_, *CCAVC_, files, *settingsIni_, *formatIni_, prompts_);
+    for (const TSkippedFile& skipped : result.Skipped)
+        refused << QString::fromStdString(skipped.Path + ": " + SkipReasonText(skipped.Reason, skipped.Detail));
     UpdateButtons();
     lvFiles_->viewport()->update();
     PreviewFilesAdded();
+    if (!refused.isEmpty())
+        MessageBoxes()->Show(mkWarning, QString::fromUtf8(kNotAddedCaption),
+                             QString::fromUtf8(kFilesNotAdded) + QStringLiteral("\n\n") + refused.join(u'\n'));
 }
 
 void TfrmMain::AddFilesAfterStart(const QStringList& paths)
@@ -54,22 +75,7 @@ void TfrmMain::AddFilesAfterStart(const QStringList& paths)
     else startFiles_ << paths;
 }
 
-void TfrmMain::AddDropped(const QStringList& paths)
-{
-    QStringList files;
-    const QStringList patterns = MediaPatterns();
-    for (const QString& p : paths) {
-        const QFileInfo info(p);
-        if (!info.isDir()) {
-            files << p;
-            continue;
-        }
-        const QDir dir(info.absoluteFilePath());
-        for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Readable, QDir::Name))
-            files << dir.filePath(name);
-    }
-    if (!files.isEmpty()) AddFiles(files);
-}
+void TfrmMain::AddDropped(const QStringList& paths) { AddFiles(paths); }
 
 // The preview is stopped when the list becomes empty.
 void TfrmMain::btnRemoveClick()

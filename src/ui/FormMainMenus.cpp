@@ -159,7 +159,7 @@ void TfrmMain::lvFilesContextMenu(const QPoint& pos)
 
 void TfrmMain::OpenLink(const std::string& url)
 {
-    ShellOpener()->Open(url);
+    OpenOrTell(url);
 }
 
 }  // namespace quorvia::ui

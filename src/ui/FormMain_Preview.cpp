@@ -47,7 +47,7 @@ void TfrmMain::BuildPreview()
     env.Prompts = &prompts_;
     env.Log = [this](const QString& line) { mmoLog_->appendPlainText(line); };
     env.Add = [this] { btnAddClick(); };
-    env.OpenFolder = [](const std::string& folder) { ShellOpener()->Open(folder); };
+    env.OpenFolder = [](const std::string& folder) { OpenOrTell(folder); };
     preview_ = new TPreviewPanel(std::move(env), pnlPreview_);
     pnlPreview_->layout()->setContentsMargins(2, 2, 2, 2);
     pnlPreview_->layout()->addWidget(preview_);

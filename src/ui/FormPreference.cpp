@@ -169,7 +169,7 @@ void TfrmPreference::EnableQuality()
 
 void TfrmPreference::btnOpenClick()
 {
-    if (edtSnapDir_->text().size() > 2) ShellOpener()->Open(ReadSetting(kKeySnapOutPutDir, DefaultOutputFolder()));
+    if (edtSnapDir_->text().size() > 2) OpenOrTell(ReadSetting(kKeySnapOutPutDir, DefaultOutputFolder()));
 }
 
 void TfrmPreference::btnBrowsClick()

@@ -202,7 +202,11 @@ void TfrmProgress::SetPosition(int percent) { bar_->setValue(percent); }
 void TfrmProgress::SetTexts(const TProgressTexts& t)
 {
     const std::string* texts[] = {&t.CurrentTime, &t.Length, &t.FileSize, &t.Progress, &t.File};
-    for (int i = 0; i < 5; ++i) values_[i]->setText(QString::fromStdString(*texts[i]));
+    for (int i = 0; i < 4; ++i) values_[i]->setText(QString::fromStdString(*texts[i]));
+    // The source and, beside it, the file being written.
+    QString file = QString::fromStdString(t.File);
+    if (!t.Output.empty()) file += QString::fromUtf8(kOutputArrow) + QString::fromStdString(t.Output);
+    values_[4]->setText(file);
 }
 
 bool TfrmProgress::OpenFolderAfter() const { return chkOpenFolder_->isChecked(); }
@@ -218,7 +222,11 @@ void TfrmProgress::TimerTick()
 {
     if (!source_) return;
     std::lock_guard<BgrPicture> lock(*source_);
-    if (source_->Width() <= 0 || source_->Height() <= 0) return;
+    // Emptied between files: the next file starts without the last one's picture.
+    if (source_->Width() <= 0 || source_->Height() <= 0) {
+        if (!preview_->Frame().isNull()) preview_->Clear();
+        return;
+    }
     // The engine overwrites its picture: the window keeps its own copy.
     QImage image(source_->Width(), source_->Height(), QImage::Format_BGR888);
     const size_t rowBytes = static_cast<size_t>(source_->Width()) * 3;
@@ -234,10 +242,16 @@ bool TfrmProgress::CopyFullPicture(BgrPicture& out) const
     return out.CopyFrom(*source_);
 }
 
+// The picture as large as it is shown, in its own shape (without the bars).
 void TfrmProgress::CopySmallPicture(BgrPicture& out) const
 {
-    QImage shown(preview_->size(), QImage::Format_BGR888);
-    preview_->render(&shown);
+    if (preview_->Frame().isNull()) {
+        out.Clear();
+        return;
+    }
+    const QImage shown = preview_->Frame()
+                             .scaled(preview_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_BGR888);
     out.SetSize(shown.width(), shown.height());
     for (int y = 0; y < shown.height(); ++y)
         std::memcpy(out.ScanLine(y), shown.constScanLine(y), static_cast<size_t>(shown.width()) * 3);

@@ -2,20 +2,39 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace quorvia::ui {
 
+namespace {
+
+QMessageBox::Icon IconOf(TMessageKind kind)
+{
+    switch (kind) {
+    case mkInformation: return QMessageBox::Information;
+    case mkWarning: return QMessageBox::Warning;
+    case mkError: return QMessageBox::Critical;
+    case mkPlain: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
 void TQtMessageBoxes::Show(TMessageKind kind, const QString& title, const QString& text)
 {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (kind) {
-    case mkPlain: icon = QMessageBox::NoIcon; break;
-    case mkInformation: icon = QMessageBox::Information; break;
-    case mkWarning: icon = QMessageBox::Warning; break;
-    case mkError: icon = QMessageBox::Critical; break;
-    }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(IconOf(kind), title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
+}
+
+bool TQtMessageBoxes::ShowWithAction(TMessageKind kind, const QString& title, const QString& text,
+                                     const QString& action)
+{
+    QMessageBox box(IconOf(kind), title, text, QMessageBox::Ok, QApplication::activeWindow());
+    QPushButton* chosen = box.addButton(action, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == chosen;
 }
 
 bool TQtMessageBoxes::Question(const QString& title, const QString& text)

@@ -20,6 +20,14 @@ public:
         Show(mkWarning, title, text);
         return true;
     }
+    // The text with OK and one more button named action; true when that
+    // one was chosen.
+    virtual bool ShowWithAction(TMessageKind kind, const QString& title, const QString& text,
+                                [[maybe_unused]] const QString& action)
+    {
+        Show(kind, title, text);
+        return false;
+    }
 };
 
 // QMessageBox over the active window.
@@ -27,6 +35,7 @@ class TQtMessageBoxes : public IMessageBoxes {
 public:
     void Show(TMessageKind kind, const QString& title, const QString& text) override;
     bool Question(const QString& title, const QString& text) override;
+    bool ShowWithAction(TMessageKind kind, const QString& title, const QString& text, const QString& action) override;
 };
 
 // The process's message boxes; the Qt ones unless replaced.

@@ -257,6 +257,22 @@ inline constexpr const char* kInfoChannel = "Channel:";
 inline constexpr const char* kInfoSeconds = "%d.%.3d Second";
 inline constexpr const char* kAudioMark = "Audio:";
 
+// Files that could not be added.
+inline constexpr const char* kNotAddedCaption = "Files not added";
+inline constexpr const char* kFilesNotAdded = "These files were not added:";
+inline constexpr const char* kFolderWithoutMedia = "a folder without media files";
+
+// The progress window's "File:" value: source, arrow, output.
+inline constexpr const char* kOutputArrow = "  \u2192  ";
+
+// A folder, file or address nothing could open.
+inline constexpr const char* kWarningCaption = "Warning";
+inline constexpr const char* kNothingOpened = "Nothing could open %1.";
+
+// The account at the end of a run.
+inline constexpr const char* kRunOverCaption = "Conversion finished";
+inline constexpr const char* kOpenOutputFolder = "Open the output folder";
+
 // Closing a window while a run goes on.
 inline constexpr const char* kStopQuestion = "Stop the conversion?";
 

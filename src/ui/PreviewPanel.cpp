@@ -348,11 +348,12 @@ void TPreviewPanel::Snapshot()
     BgrPicture full;
     full.CopyFrom(shown);
     const QImage wrapped(full.Data(), full.Width(), full.Height(), full.Stride(), QImage::Format_BGR888);
-    const QImage stretched = wrapped.scaled(kScreenWidth, kScreenHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                               .convertToFormat(QImage::Format_BGR888);
-    BgrPicture small(stretched.width(), stretched.height());
-    for (int y = 0; y < stretched.height(); ++y)
-        std::memcpy(small.ScanLine(y), stretched.constScanLine(y), static_cast<size_t>(stretched.width()) * 3);
+    // The small picture fits the preview area and keeps the picture's shape.
+    const QImage fitted = wrapped.scaled(kScreenWidth, kScreenHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_BGR888);
+    BgrPicture small(fitted.width(), fitted.height());
+    for (int y = 0; y < fitted.height(); ++y)
+        std::memcpy(small.ScanLine(y), fitted.constScanLine(y), static_cast<size_t>(fitted.width()) * 3);
     const std::string folder = WriteSnapshots(full, small, *env_.Settings, *env_.Prompts);
     if (!folder.empty() && env_.OpenFolder) env_.OpenFolder(folder);
 }

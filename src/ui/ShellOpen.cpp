@@ -1,15 +1,27 @@
 #include "ui/ShellOpen.h"
 
+#include "ui/MessageBoxes.h"
+#include "ui/Messages.h"
+
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace quorvia::ui {
 
-void TQtShellOpener::Open(const std::string& target)
+bool TQtShellOpener::Open(const std::string& target)
 {
     const QString text = QString::fromStdString(target);
-    QDesktopServices::openUrl(target.find("://") != std::string::npos ? QUrl(text)
-                                                                      : QUrl::fromLocalFile(text));
+    if (target.find("://") != std::string::npos) return QDesktopServices::openUrl(QUrl(text));
+    return QFileInfo::exists(text) && QDesktopServices::openUrl(QUrl::fromLocalFile(text));
+}
+
+bool OpenOrTell(const std::string& target)
+{
+    if (ShellOpener()->Open(target)) return true;
+    MessageBoxes()->Show(mkWarning, QString::fromUtf8(kWarningCaption),
+                         QString::fromUtf8(kNothingOpened).arg(QString::fromStdString(target)));
+    return false;
 }
 
 namespace {

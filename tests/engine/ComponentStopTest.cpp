@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 
@@ -74,6 +76,57 @@ TEST(ComponentStop, PauseAndResumeContinueWhereTheTaskWas)
     EXPECT_TRUE(run.c.TerminateOf(0).Finished);
     EXPECT_EQ(run.frames[0], 50);
     EXPECT_EQ(CountVideoFrames(run.Out(0)), 50);
+}
+
+// An encoder with a long look-ahead still holds many pictures when the last
+// one is read, and writes them while it drains. Progress is reported then
+// too, and a pause holds there: the file stops growing until Resume, and the
+// run finishes whole.
+TEST(ComponentStop, PauseHoldsWhileTheEncoderDrains)
+{
+    LoadEngine();
+    TempDir dir;
+    TRecordingComponent c;
+    c.SetProgressInterval(100);
+    std::mutex m;
+    std::condition_variable cv;
+    int reports = 0;
+    // Reports of the drain name no input file: the first one pauses.
+    c.SetOnProgress([&](TCustomFFmpegVCL& sender, PProgressInfo info) {
+        std::lock_guard<std::mutex> lock(m);
+        if (info->FileIndex >= 0) return;
+        if (reports++ == 0) sender.Pause();
+        cv.notify_all();
+    });
+    const std::string out = dir.file("drain.mkv");
+    const int task = c.AddTask(FixturePath(Fixture::TexturedShort));
+    ASSERT_GE(task, 0) << c.LastErrMsg();
+    TOutputOptions o;
+    InitOutputOptions(o);
+    o.VideoCodec = "libx264";
+    o.DisableAudio = true;
+    o.ExtOptions = "preset=veryslow\nrc-lookahead=250";
+    ASSERT_TRUE(c.SetOutputFile(task, out, &o)) << c.LastErrMsg();
+    c.StartTask(1);
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 60s, [&] { return reports > 0; })) << "no progress while draining";
+    }
+    // Held: once the packets in flight are written, the file stays as it is.
+    auto size = [&] { return fs::exists(out) ? fs::file_size(out) : 0; };
+    std::uintmax_t held = size();
+    for (int settle = 0; settle < 20; ++settle) {
+        std::this_thread::sleep_for(50ms);
+        if (size() == held) break;
+        held = size();
+    }
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(size(), held) << "the file grew while paused";
+    EXPECT_FALSE(c.Has(TRunEvent::Terminate, 0)) << "the task ended while paused";
+    c.Resume();
+    ASSERT_TRUE(c.WaitFinal());
+    EXPECT_TRUE(c.TerminateOf(0).Finished);
+    EXPECT_EQ(CountVideoFrames(out), 100);
 }
 
 TEST(ComponentStop, StoppingThreeTasksOfWhichOneRunsAnnouncesTheOtherTwo)

@@ -78,10 +78,10 @@ TEST_F(SnapshotWriterTest, SettingsChooseTheFiles)
         std::vector<std::string> files;
     };
     const Case cases[] = {
-        {1, 1, 1, 1, {"Snapshot_full.bmp", "Snapshot_small.bmp", "Snapshot_full.jpg", "Snapshot_small.jpg"}},
-        {1, 1, 0, 1, {"Snapshot_full.jpg", "Snapshot_small.jpg"}},
-        {1, 0, 1, 0, {"Snapshot_full.bmp"}},
-        {0, 1, 1, 1, {"Snapshot_small.bmp", "Snapshot_small.jpg"}},
+        {1, 1, 1, 1, {"_full.bmp", "_small.bmp", "_full.jpg", "_small.jpg"}},
+        {1, 1, 0, 1, {"_full.jpg", "_small.jpg"}},
+        {1, 0, 1, 0, {"_full.bmp"}},
+        {0, 1, 1, 1, {"_small.bmp", "_small.jpg"}},
     };
     BgrPicture full, small;
     Paint(full, 64, 48);
@@ -97,14 +97,19 @@ TEST_F(SnapshotWriterTest, SettingsChooseTheFiles)
         TRecordingPrompts prompts;
         std::vector<std::string> written;
         EXPECT_EQ(WriteSnapshots(full, small, settings, prompts, &written), folder + "/");
+        // One stem ("Snapshot_" + the time) for the files of one snapshot.
         std::vector<std::string> names;
-        for (const auto& w : written) names.push_back(fs::path(w).filename().string());
+        for (const auto& w : written) names.push_back(w.substr(w.rfind('_')));
         EXPECT_EQ(names, c.files);
+        for (const auto& w : written) {
+            EXPECT_EQ(fs::path(w).filename().string().rfind("Snapshot_2", 0), 0u) << w;
+            EXPECT_EQ(w.substr(0, w.rfind('_')), written[0].substr(0, written[0].rfind('_')));
+        }
         size_t onDisk = 0;
         for (const auto& e : fs::directory_iterator(folder)) onDisk += e.is_regular_file() ? 1 : 0;
         EXPECT_EQ(onDisk, c.files.size()) << "no other file (no temporary left)";
-        if (!c.files.empty() && c.files[0] == "Snapshot_small.bmp") {
-            EXPECT_EQ(QImage(QString::fromStdString(folder + "/Snapshot_small.bmp")).size(), QSize(32, 24));
+        if (!c.files.empty() && c.files[0] == "_small.bmp") {
+            EXPECT_EQ(QImage(QString::fromStdString(written[0])).size(), QSize(32, 24));
         }
     }
 }
@@ -125,7 +130,53 @@ TEST_F(SnapshotWriterTest, AFolderThatCannotBeCreatedFallsBackWithTheWarning)
                                             ".It will create default directory " + DefaultOutputFolder() + "!");
     EXPECT_EQ(settings.ReadString("settings", "SnapOutPutDir", "?"), DefaultOutputFolder());
     EXPECT_EQ(written.size(), 4u);
-    EXPECT_TRUE(fs::exists(DefaultOutputFolder() + "/Snapshot_full.jpg"));
+    EXPECT_TRUE(fs::exists(written[2]));
+    EXPECT_EQ(written[2].rfind(DefaultOutputFolder() + "/Snapshot_", 0), 0u) << written[2];
+}
+
+// A snapshot never replaces another: the next one in the same second
+// takes the next number after the time.
+TEST_F(SnapshotWriterTest, EachSnapshotHasNamesOfItsOwn)
+{
+    const std::string folder = dir.file("snaps") + "/";
+    fs::create_directories(folder);
+    const std::time_t now = 1797350400;  // a fixed moment
+    const std::string first = SnapshotStem(folder, now);
+    EXPECT_EQ(first.rfind(folder + "Snapshot_20", 0), 0u) << first;
+    Touch(first + "_small.jpg");
+    EXPECT_EQ(SnapshotStem(folder, now), first + "-2");
+    Touch(first + "-2_full.bmp");
+    EXPECT_EQ(SnapshotStem(folder, now), first + "-3");
+
+    settings.WriteString("settings", "SnapOutPutDir", dir.file("snaps"));
+    BgrPicture full, small;
+    Paint(full, 8, 8);
+    Paint(small, 4, 4);
+    TRecordingPrompts prompts;
+    std::vector<std::string> one, two;
+    WriteSnapshots(full, small, settings, prompts, &one);
+    WriteSnapshots(full, small, settings, prompts, &two);
+    ASSERT_EQ(one.size(), 4u);
+    ASSERT_EQ(two.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NE(one[i], two[i]);
+    EXPECT_TRUE(prompts.Warnings.empty());
+}
+
+// A folder that takes no file: the user is told which file failed, and
+// nothing is reported as written.
+TEST_F(SnapshotWriterTest, ASnapshotThatCannotBeWrittenIsTold)
+{
+    settings.WriteString("settings", "SnapOutPutDir", "/proc/self");
+    BgrPicture full, small;
+    Paint(full, 8, 8);
+    Paint(small, 4, 4);
+    TRecordingPrompts prompts;
+    std::vector<std::string> written;
+    EXPECT_EQ(WriteSnapshots(full, small, settings, prompts, &written), "");
+    EXPECT_TRUE(written.empty());
+    ASSERT_EQ(prompts.Warnings.size(), 1u);
+    EXPECT_EQ(prompts.Warnings[0].Text.rfind("The snapshot could not be written to /proc/self/Snapshot_", 0), 0u)
+        << prompts.Warnings[0].Text;
 }
 
 TEST_F(SnapshotWriterTest, NothingWithoutAPictureAndNoFileOverAnUnwritableTarget)

@@ -161,7 +161,7 @@ TEST_F(AuxiliaryWindowsTest, SettingsWindowWritesOnlyWhenConfirmed)
     TIniFile ini(settingsFile);
     EXPECT_EQ(ini.ReadString("settings", "FormatCode", ""), "1");
     EXPECT_EQ(ini.ReadString("formatInfo1", "Description", ""), "iPod Video MPEG-4");
-    EXPECT_EQ(ini.ReadString("formatInfo1", "paraZoom", ""), "full");
+    EXPECT_EQ(ini.ReadString("formatInfo1", "paraZoom", ""), "lbox") << "the default keeps the picture's shape";
     EXPECT_FALSE(ini.ReadString("formatInfo1", "paraVideoEncoder", "").empty());
     EXPECT_EQ(ini.ReadString("lstformat", "22", ""), "1") << "the window's picker states";
 }
@@ -220,8 +220,9 @@ TEST_F(AuxiliaryWindowsTest, ProgressWindowShowingAndPictureFit)
     EXPECT_TRUE(p.PauseButton()->isEnabled());
     EXPECT_FALSE(p.ResumeButton()->isEnabled());
     EXPECT_EQ(p.SnapshotButton()->toolTip(), QString("Save snapshot picture"));
-    p.SetTexts({"30 Second", "61 Second", "12 kb", "[2/3]", "/v/a.mp4"});
+    p.SetTexts({"30 Second", "61 Second", "12 kb", "[2/3]", "/v/a.mp4", "a_(new).mkv"});
     EXPECT_EQ(p.Value(0)->text(), QString("30 Second"));
+    EXPECT_EQ(p.Value(4)->text(), QString::fromUtf8("/v/a.mp4  \u2192  a_(new).mkv"));
     ClickMark(p.OpenFolderBox());
     ClickMark(p.ShutDownBox());
     p.Close();

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <fstream>
+#include <map>
 
 using namespace quorvia;
 using namespace quorvia::test;
@@ -81,6 +82,12 @@ TEST_F(ConversionTest, CheckedRowsConvertWithThePickedProfileAndParameters)
     EXPECT_EQ(w.Jobs().Text(2, jcProgress), "100%");
     // Finished rows are unchecked: a second Start does not convert them again.
     EXPECT_TRUE(w.Jobs().CheckedRows().empty());
+    // The account of the run, with the way to the folder; the last file's
+    // picture is not kept for the next run.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !RecordedMessages().withAction.empty(); }, 5000));
+    EXPECT_EQ(RecordedMessages().withAction[0].Kind, ui::mkInformation);
+    EXPECT_EQ(RecordedMessages().withAction[0].Text, QString("Converted: 2 [Open the output folder]"));
+    EXPECT_EQ(w.Driver()->PreviewBitmap().Width(), 0);
     // After the last job: the output folder opens (the box is checked on
     // every showing); no shutdown was asked for.
     EXPECT_EQ(RecordedOpens().opened, std::vector<std::string>{out});
@@ -170,6 +177,9 @@ TEST_F(ConversionTest, CancelDuringTheFirstJobKeepsAValidShorterFileAndStops)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Jobs().Text(0, jcProgress).empty(); }, 30000));
     QTest::mouseClick(progress->PauseButton(), Qt::LeftButton);
     EXPECT_EQ(progress->Value(3)->text(), QString("[1/2]"));
+    // The source and, beside it, the file being written.
+    EXPECT_EQ(progress->Value(4)->text(), QString::fromStdString(first) + QString::fromUtf8("  \u2192  long1_(new).mkv"));
+    RecordedMessages().takeAction = true;
     QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitRunOver(w));
     EXPECT_FALSE(progress->isVisible());
@@ -186,7 +196,12 @@ TEST_F(ConversionTest, CancelDuringTheFirstJobKeepsAValidShorterFileAndStops)
     EXPECT_GT(Duration(probe), 0.0);
     EXPECT_LT(Duration(probe), 11.0);
     EXPECT_FALSE(fs::exists(w.Driver()->Outputs()[1])) << "the second job ran";
-    EXPECT_TRUE(RecordedOpens().opened.empty()) << "a cancelled run opens nothing";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !RecordedMessages().withAction.empty(); }, 5000));
+    EXPECT_EQ(RecordedMessages().withAction[0].Kind, ui::mkWarning);
+    EXPECT_EQ(RecordedMessages().withAction[0].Text,
+              QString("Stopped: 1\nNot converted: 1 [Open the output folder]"));
+    // A cancelled run opens nothing by itself; the summary's button does.
+    EXPECT_EQ(RecordedOpens().opened, std::vector<std::string>{out});
 }
 
 // Closing the main window during a run asks first: No keeps the run going;
@@ -295,6 +310,10 @@ TEST_F(ConversionTest, AnOutputFolderRemovedDuringTheRunNamesTheFileOnEachRow)
     for (int row : {0, 1}) {
         const std::string file = out + (row == 0 ? "/long_(new).mkv" : "/short_(new).mkv");
         EXPECT_EQ(w.Jobs().Text(row, jcProgress), "Failed: " + file + ": No such file or directory");
+        ASSERT_TRUE(QTest::qWaitFor([] { return !RecordedMessages().withAction.empty(); }, 5000));
+        EXPECT_TRUE(RecordedMessages().withAction[0].Text.startsWith(QString("Failed: 2\n")));
+        EXPECT_TRUE(RecordedMessages().withAction[0].Text.contains(
+            QString::fromStdString(w.Jobs().Row(row).Caption + ": " + file + ": No such file or directory")));
         EXPECT_EQ(model->data(model->index(row, jcProgress), Qt::ToolTipRole).toString().toStdString(),
                   file + ": No such file or directory");
         EXPECT_FALSE(fs::exists(file));
@@ -317,13 +336,24 @@ TEST_F(ConversionTest, SnapshotDuringARunWritesTheChosenPictures)
     QTest::mouseClick(progress->SnapshotButton(), Qt::LeftButton);
     QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitRunOver(w));
-    EXPECT_TRUE(fs::exists(dir.file("snaps/Snapshot_full.jpg")));
-    EXPECT_TRUE(fs::exists(dir.file("snaps/Snapshot_small.jpg")));
-    EXPECT_FALSE(fs::exists(dir.file("snaps/Snapshot_full.bmp")));
-    const QJsonObject full = StreamOf(Probe(dir.file("snaps/Snapshot_full.jpg")), "video");
-    EXPECT_GT(full["width"].toInt(), 0);
-    const QJsonObject small = StreamOf(Probe(dir.file("snaps/Snapshot_small.jpg")), "video");
-    EXPECT_EQ(small["width"].toInt(), progress->Preview()->width());
+    // One snapshot: its two JPEG files under one time-stamped name.
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.file("snaps"))) {
+        const std::string name = e.path().filename().string();
+        files[name.substr(name.rfind('_'))] = e.path().string();
+        EXPECT_EQ(name.rfind("Snapshot_2", 0), 0u) << name;
+    }
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_TRUE(files.count("_full.jpg"));
+    ASSERT_TRUE(files.count("_small.jpg"));
+    const QJsonObject full = StreamOf(Probe(files["_full.jpg"]), "video");
+    ASSERT_GT(full["width"].toInt(), 0);
+    // The small one as large as shown, in the picture's own shape.
+    const QJsonObject small = StreamOf(Probe(files["_small.jpg"]), "video");
+    EXPECT_LE(small["width"].toInt(), progress->Preview()->width());
+    EXPECT_LE(small["height"].toInt(), progress->Preview()->height());
+    EXPECT_NEAR(small["width"].toDouble() / small["height"].toDouble(),
+                full["width"].toDouble() / full["height"].toDouble(), 0.02);
     EXPECT_TRUE(RecordedOpens().opened.empty()) << "the snapshot folder is not opened";
 }
 

@@ -42,26 +42,45 @@ protected:
     }
 };
 
-TEST_F(JobListWindowTest, CommandLineFilesFollowTheAddRules)
+// Folders give their media files; what is not added is listed once, each
+// file with its reason.
+TEST_F(JobListWindowTest, CommandLineFilesFollowTheAddRulesAndTheRefusedAreListed)
 {
     const std::string a = Source("one.mp4"), b = Source("two.mp4");
     const std::string text = dir.file("notes.mp4");
     { std::ofstream(text) << "not a video"; }
+    const std::string more = dir.file("more"), empty = dir.file("empty");
+    fs::create_directories(more);
+    fs::create_directories(empty);
+    fs::copy_file(FixturePath(Fixture::Mp4), more + "/three.mp4");
+    { std::ofstream(more + "/readme.txt") << "x"; }
+    const std::string missing = dir.file("gone.mp4");
     ui::TfrmMain w;
-    // A folder, a file twice, a file the engine cannot read: skipped silently.
-    w.AddFilesAfterStart({QString::fromStdString(a), QString::fromStdString(dir.path().string()),
-                          QString::fromStdString(text), QString::fromStdString(a), QString::fromStdString(b)});
+    w.AddFilesAfterStart({QString::fromStdString(a), QString::fromStdString(more), QString::fromStdString(text),
+                          QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(empty),
+                          QString::fromStdString(missing)});
     EXPECT_EQ(w.Jobs().Count(), 0) << "nothing before the window shows";
     w.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Jobs().Count() == 2; }, 10000));
-    EXPECT_EQ(Captions(w.Jobs()), (std::vector<std::string>{"one.mp4", "two.mp4"}));
-    EXPECT_TRUE(RecordedMessages().shown.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Jobs().Count() == 3; }, 10000));
+    EXPECT_EQ(Captions(w.Jobs()), (std::vector<std::string>{"one.mp4", "three.mp4", "two.mp4"}));
+    ASSERT_EQ(RecordedMessages().shown.size(), 1u);
+    const TShownMessage& m = RecordedMessages().shown[0];
+    EXPECT_EQ(m.Kind, ui::mkWarning);
+    const QStringList lines = m.Text.split(u'\n');
+    ASSERT_EQ(lines.size(), 6) << m.Text.toStdString();
+    EXPECT_EQ(lines[0], QString("These files were not added:"));
+    EXPECT_EQ(lines[2], QString::fromStdString(empty + ": a folder without media files"));
+    EXPECT_TRUE(lines[3].startsWith(QString::fromStdString(text + ": cannot be read: "))) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], QString::fromStdString(a + ": given twice"));
+    EXPECT_TRUE(lines[5].startsWith(QString::fromStdString(missing + ": cannot be read: ")));
+    EXPECT_TRUE(lines[5].endsWith(QString("No such file or directory"))) << lines[5].toStdString();
     EXPECT_EQ(w.Jobs().SelectedIndex(), 0);
     EXPECT_TRUE(Find<QToolButton>(&w, "btnStart")->isEnabled());
     EXPECT_TRUE(Find<QToolButton>(&w, "btnRemove")->isEnabled());
-    // The dialog cancelled adds nothing.
+    // The dialog cancelled adds nothing and says nothing.
     QTest::mouseClick(Find<QToolButton>(&w, "btnAdd"), Qt::LeftButton);
-    EXPECT_EQ(w.Jobs().Count(), 2);
+    EXPECT_EQ(w.Jobs().Count(), 3);
+    EXPECT_EQ(RecordedMessages().shown.size(), 1u);
 }
 
 TEST_F(JobListWindowTest, DroppedFilesAndFoldersAreAdded)

@@ -211,6 +211,13 @@ TEST_F(MainWindowTest, OpenButtonOpensTheStoredFolder)
     EXPECT_EQ(field->text(), QString("/srv/videos"));
     QTest::mouseClick(Find<QPushButton>(&w, "btnOpen"), Qt::LeftButton);
     EXPECT_EQ(RecordedOpens().opened, std::vector<std::string>{"/srv/videos"});
+    EXPECT_TRUE(RecordedMessages().shown.empty());
+    // Nothing could open it: the user is told.
+    RecordedOpens().result = false;
+    QTest::mouseClick(Find<QPushButton>(&w, "btnOpen"), Qt::LeftButton);
+    ASSERT_EQ(RecordedMessages().shown.size(), 1u);
+    EXPECT_EQ(RecordedMessages().shown[0].Text, QString("Nothing could open /srv/videos."));
+    RecordedOpens().result = true;
 
     // A change of the field's text is written at once; a text of 2
     // characters or less opens nothing.

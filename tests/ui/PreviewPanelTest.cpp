@@ -271,12 +271,23 @@ TEST_F(PreviewPanelTest, StoredVolumeAndMuteAreLoaded)
     panel = w->Preview();
 }
 
+// The file of a snapshot with this ending ("_full.bmp"), "" when none.
+std::string SnapshotFile(const std::string& folder, const std::string& tail)
+{
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("Snapshot_", 0) == 0 && name.ends_with(tail)) return e.path().string();
+    }
+    return {};
+}
+
 TEST_F(PreviewPanelTest, SnapshotsFollowTheFourSettings)
 {
     AddTwoClips();
     PlayAndPause();
     const std::string folder = dir.file("snaps");
-    const char* names[] = {"Snapshot_full.bmp", "Snapshot_small.bmp", "Snapshot_full.jpg", "Snapshot_small.jpg"};
+    const char* names[] = {"_full.bmp", "_small.bmp", "_full.jpg", "_small.jpg"};
     for (int bits = 0; bits < 16; ++bits) {
         const bool full = bits & 1, small = bits & 2, bmp = bits & 4, jpg = bits & 8;
         fs::remove_all(folder);
@@ -290,23 +301,25 @@ TEST_F(PreviewPanelTest, SnapshotsFollowTheFourSettings)
         QTest::mouseClick(Button("btnCapture"), Qt::LeftButton);
         const bool wanted[] = {full && bmp, small && bmp, full && jpg, small && jpg};
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(fs::exists(folder + "/" + names[i]), wanted[i]) << names[i] << " case " << bits;
-        ASSERT_EQ(RecordedOpens().opened.size(), 1u) << "the folder opens after a snapshot";
+            EXPECT_EQ(!SnapshotFile(folder, names[i]).empty(), wanted[i]) << names[i] << " case " << bits;
+        const bool any = wanted[0] || wanted[1] || wanted[2] || wanted[3];
+        ASSERT_EQ(RecordedOpens().opened.size(), any ? 1u : 0u) << "the folder opens after a snapshot written";
         if (wanted[0]) {
             BgrPicture pic;
-            ReadBmpFile(folder + "/Snapshot_full.bmp", pic);
+            ReadBmpFile(SnapshotFile(folder, "_full.bmp"), pic);
             EXPECT_EQ(QSize(pic.Width(), pic.Height()), QSize(320, 240));
         }
         if (wanted[1]) {
             BgrPicture pic;
-            ReadBmpFile(folder + "/Snapshot_small.bmp", pic);
-            EXPECT_EQ(QSize(pic.Width(), pic.Height()), QSize(243, 171));
+            ReadBmpFile(SnapshotFile(folder, "_small.bmp"), pic);
+            // The small picture keeps the shape of the full one.
+            EXPECT_EQ(QSize(pic.Width(), pic.Height()), QSize(228, 171));
         }
         if (wanted[2]) {
-            EXPECT_EQ(DecodeJpeg(folder + "/Snapshot_full.jpg"), QSize(320, 240));
+            EXPECT_EQ(DecodeJpeg(SnapshotFile(folder, "_full.jpg")), QSize(320, 240));
         }
         if (wanted[3]) {
-            EXPECT_EQ(DecodeJpeg(folder + "/Snapshot_small.jpg"), QSize(243, 171));
+            EXPECT_EQ(DecodeJpeg(SnapshotFile(folder, "_small.jpg")), QSize(228, 171));
         }
     }
     EXPECT_TRUE(RecordedMessages().shown.empty());
@@ -325,7 +338,7 @@ TEST_F(PreviewPanelTest, UncreatableSnapshotFolderWarnsAndUsesTheDefault)
     EXPECT_EQ(RecordedMessages().shown[0].Text,
               QString::fromStdString("Cannot create output directory:" + blocker + "/snaps" +
                                      ".It will create default directory " + DefaultOutputFolder() + "!"));
-    EXPECT_TRUE(fs::exists(DefaultOutputFolder() + "/Snapshot_full.bmp"));
+    EXPECT_FALSE(SnapshotFile(DefaultOutputFolder(), "_full.bmp").empty());
     EXPECT_EQ(TIniFile(settingsFile).ReadString("settings", "SnapOutPutDir", ""), DefaultOutputFolder());
 }
 
@@ -334,7 +347,7 @@ TEST_F(PreviewPanelTest, NothingOpenNoSnapshot)
     EXPECT_FALSE(Button("btnCapture")->isEnabled());
     panel->Snapshot();
     EXPECT_TRUE(RecordedOpens().opened.empty());
-    EXPECT_FALSE(fs::exists(DefaultOutputFolder() + "/Snapshot_full.bmp"));
+    EXPECT_TRUE(SnapshotFile(DefaultOutputFolder(), "_full.bmp").empty());
 }
 
 }  // namespace

@@ -78,7 +78,10 @@ void UiTest::SetUp()
     CreateGlobalObject().SetSettingsFile(settingsFile);
     RecordedMessages().shown.clear();
     RecordedMessages().answers.clear();
+    RecordedMessages().withAction.clear();
+    RecordedMessages().takeAction = false;
     RecordedOpens().opened.clear();
+    RecordedOpens().result = true;
     OpenDialog().next.clear();
     OpenDialog().shown = 0;
 }

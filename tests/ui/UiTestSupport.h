@@ -43,14 +43,29 @@ public:
         answers.erase(answers.begin());
         return answer;
     }
+    // Messages with an action button are kept apart; the action is taken
+    // when takeAction says so.
+    bool ShowWithAction(ui::TMessageKind kind, const QString& title, const QString& text,
+                        const QString& action) override
+    {
+        withAction.push_back({kind, title, text + QStringLiteral(" [") + action + QStringLiteral("]")});
+        return takeAction;
+    }
     std::vector<TShownMessage> shown;
     std::vector<bool> answers;
+    std::vector<TShownMessage> withAction;
+    bool takeAction = false;
 };
 
 class RecordingShellOpener : public ui::IShellOpener {
 public:
-    void Open(const std::string& target) override { opened.push_back(target); }
+    bool Open(const std::string& target) override
+    {
+        opened.push_back(target);
+        return result;
+    }
     std::vector<std::string> opened;
+    bool result = true;  // whether something could open it
 };
 
 // The open dialog answers with the files queued here (nothing: cancelled).

@@ -404,6 +404,18 @@ void TTranscoder::Loop()
     }
 }
 
+void TTranscoder::DrainStep()
+{
+    // A pause holds here as it does in the loop; a stop lets the drain
+    // finish, which is quick, so the file stays whole.
+    if (Control.SafePoint && !StopRequested()) Control.SafePoint();
+    const int64_t now = Now();
+    if (now - LastReportTime > Control.ReportInterval) {
+        LastReportTime = now;
+        PrintReport(false, -1);
+    }
+}
+
 void TTranscoder::Close()
 {
     FinishOutputs(*this);

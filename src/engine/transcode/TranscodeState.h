@@ -205,6 +205,9 @@ public:
 
     // Reports progress (PrintReport); fileIndex -1 with final.
     void PrintReport(bool final, int fileIndex);
+    // Between the packets an encoder gives back at the end (a look-ahead
+    // holds seconds of pictures): the pause gate, and progress at its interval.
+    void DrainStep();
 
     TCustomFFmpeg& Task;
     TOptionState& Opt;

@@ -48,7 +48,7 @@ void PrepareEncodeFrame(TTranscoder& tr, TOutputStream& ost, const TInputStream&
 
 }  // namespace
 
-int ReceiveVideoPackets(TTranscoder& tr, TOutputStream& ost, const AVFrame* preview)
+int ReceiveVideoPackets(TTranscoder& tr, TOutputStream& ost, const AVFrame* preview, bool draining)
 {
     AVCodecContext* enc = ost.Enc;
     AVPacket* pkt = ost.Packet.get();
@@ -78,6 +78,7 @@ int ReceiveVideoPackets(TTranscoder& tr, TOutputStream& ost, const AVFrame* prev
         WriteEncodedPacket(tr, ost, pkt);
         ++st.PacketsWritten;
         if (tr.Opt.VStatsFile) WriteVideoStats(tr, ost, size, pts);
+        if (draining) tr.DrainStep();
     }
     return bytes;
 }

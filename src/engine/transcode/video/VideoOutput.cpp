@@ -243,7 +243,7 @@ void FlushVideoEncoder(TTranscoder& tr, TOutputStream& ost)
     const int ret = avcodec_send_frame(ost.Enc, nullptr);
     if (ret == AVERROR_EOF) return;  // already drained
     if (ret < 0) throw FFmpegException(msg::VideoEncodeFail);
-    ReceiveVideoPackets(tr, ost, nullptr);
+    ReceiveVideoPackets(tr, ost, nullptr, true);
 }
 
 }  // namespace quorvia::transcode

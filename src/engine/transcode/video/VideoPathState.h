@@ -164,7 +164,8 @@ void WriteVideoStats(TTranscoder& tr, TOutputStream& ost, int size, int64_t pts)
 int EncodeVideoFrames(TTranscoder& tr, TOutputStream& ost, TInputStream& ist, const AVFrame* picture,
                       const AVFrame* input, int frames);
 // Receives and writes every packet the encoder has ready; `preview` (may be
-// null) is delivered with the first one. Returns the bytes written.
-int ReceiveVideoPackets(TTranscoder& tr, TOutputStream& ost, const AVFrame* preview);
+// null) is delivered with the first one. Draining, each packet is followed
+// by the transcoder's DrainStep. Returns the bytes written.
+int ReceiveVideoPackets(TTranscoder& tr, TOutputStream& ost, const AVFrame* preview, bool draining = false);
 
 }  // namespace quorvia::transcode

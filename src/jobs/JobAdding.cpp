@@ -73,7 +73,10 @@ TAddFilesResult AddFiles(TJobList& list, TCustomFFmpegVCL& engine, const std::ve
         input.FileName = path;
         const int task = engine.AddTask(path, &input);
         if (task < 0) {
-            result.Skipped.push_back({path, srUnreadable, engine.LastErrMsg()});
+            // The engine's reason starts with the file's name, which the skip names already.
+            std::string reason = engine.LastErrMsg();
+            if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+            result.Skipped.push_back({path, srUnreadable, reason});
             continue;
         }
         const int64_t durationUs = DurationOf(engine, task);

@@ -22,7 +22,10 @@ bool TDesktopPrompts::Question(const std::string& caption, const std::string& te
     return MessageBoxes()->Question(QString::fromStdString(caption), QString::fromStdString(text));
 }
 
-void TDesktopShellOpen::Open(const std::string& target) { OpenOrTell(target); }
+void TDesktopShellOpen::Open(const std::string& target)
+{
+    if (!ShellOpener()->Open(target)) failed_ = target;
+}
 
 void TSystemShutdown::RequestShutdown()
 {

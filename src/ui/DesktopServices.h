@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class QWidget;
 
@@ -21,10 +22,18 @@ public:
     bool Question(const std::string& caption, const std::string& text) override;
 };
 
-// IShellOpen through the process's shell opener (never opens in tests).
+// IShellOpen through the process's shell opener (never opens in tests). The
+// batch opens the folder from inside the end of its run, where no dialog may
+// wait for the user: a target nothing could open is kept for the window to
+// tell with its account of the run.
 class TDesktopShellOpen : public IShellOpen {
 public:
     void Open(const std::string& target) override;
+    // The target that could not be opened since the last call; "" when none.
+    std::string TakeFailure() { return std::exchange(failed_, {}); }
+
+private:
+    std::string failed_;
 };
 
 // "systemctl poweroff" (logind), detached. Tests install a recorder.

@@ -104,12 +104,16 @@ void TfrmMain::ShowRunSummary()
 {
     if (!driver_) return;
     const TRunSummary& summary = driver_->Summary();
+    const std::string notOpened = shellOpen_.TakeFailure();
     if (summary.Total() == 0) return;
-    const bool allDone = summary.Converted == summary.Total();
-    const bool chosen =
-        MessageBoxes()->ShowWithAction(allDone ? mkInformation : mkWarning, QString::fromUtf8(kRunOverCaption),
-                                       QString::fromStdString(RunSummaryText(summary)),
-                                       QString::fromUtf8(kOpenOutputFolder));
+    const bool allDone = summary.Converted == summary.Total() && notOpened.empty();
+    QString text = QString::fromStdString(RunSummaryText(summary));
+    // The folder the run should have opened and nothing could.
+    if (!notOpened.empty())
+        text += QStringLiteral("\n\n") + QString::fromUtf8(kNothingOpened).arg(QString::fromStdString(notOpened));
+    const bool chosen = MessageBoxes()->ShowWithAction(allDone ? mkInformation : mkWarning,
+                                                       QString::fromUtf8(kRunOverCaption), text,
+                                                       QString::fromUtf8(kOpenOutputFolder));
     if (chosen) btnOpenClick();
 }
 

@@ -46,8 +46,11 @@ void TJobListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
     painter->setPen(Qt::black);
     painter->setFont(option.font);
+    // Paths lose their middle, so that the file name stays in sight.
+    const bool path = index.column() == jcSource || index.column() == jcDestinationFile;
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+                      option.fontMetrics.elidedText(index.data().toString(), path ? Qt::ElideMiddle : Qt::ElideRight,
+                                                    text.width()));
     painter->restore();
 }
 

@@ -216,7 +216,8 @@ TEST(BatchCli, SkippedFilesAreListedAndCountedAsNotConverted)
         return "(no row)";
     };
     EXPECT_EQ(reasonOf("folder"), "     a folder") << out;
-    EXPECT_EQ(reasonOf("notes.mp4").rfind("     cannot be read: " + text + ": ", 0), 0u) << out;
+    // The reason, without the file's name a second time.
+    EXPECT_EQ(reasonOf("notes.mp4").rfind("     cannot be read: Invalid data", 0), 0u) << out;
     EXPECT_NE(out.find("1 converted, 2 not"), std::string::npos) << out;
 
     // Nothing readable at all: still the list, then the failure.

@@ -53,6 +53,8 @@ TEST_F(ConversionTest, CheckedRowsConvertWithThePickedProfileAndParameters)
     QComboBox* size = Find<QComboBox>(&w, "cboFrameSize");
     size->setEditText("176x144");
 
+    // No program to show folders: the run's own opening of the folder fails.
+    RecordedOpens().result = false;
     QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
     ASSERT_TRUE(w.Driver()->Running());
     EXPECT_TRUE(w.Progress()->isVisible());
@@ -84,9 +86,11 @@ TEST_F(ConversionTest, CheckedRowsConvertWithThePickedProfileAndParameters)
     EXPECT_TRUE(w.Jobs().CheckedRows().empty());
     // The account of the run, with the way to the folder; the last file's
     // picture is not kept for the next run.
+    // ... and that failure is told in it, not by a dialog the run waited for.
     ASSERT_TRUE(QTest::qWaitFor([] { return !RecordedMessages().withAction.empty(); }, 5000));
-    EXPECT_EQ(RecordedMessages().withAction[0].Kind, ui::mkInformation);
-    EXPECT_EQ(RecordedMessages().withAction[0].Text, QString("Converted: 2 [Open the output folder]"));
+    EXPECT_EQ(RecordedMessages().withAction[0].Kind, ui::mkWarning);
+    EXPECT_EQ(RecordedMessages().withAction[0].Text,
+              QString::fromStdString("Converted: 2\n\nNothing could open " + out + ". [Open the output folder]"));
     EXPECT_EQ(w.Driver()->PreviewBitmap().Width(), 0);
     // After the last job: the output folder opens (the box is checked on
     // every showing); no shutdown was asked for.

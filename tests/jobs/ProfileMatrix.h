@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <cstdio>
 #include <algorithm>
 #include <QJsonObject>
 #include <filesystem>
@@ -388,11 +389,13 @@ inline void ExpectStrictOutput(const TConversion& r, const TJobProfile& profile,
     if (r.Probe.isEmpty()) return;
     for (const std::string& e : r.OptionErrors) ADD_FAILURE() << "option error: " << e;
     const std::string demuxer = r.Probe["format"].toObject()["format_name"].toString().toStdString();
+    std::string index = "-";
     if (demuxer.rfind("mov,mp4", 0) == 0) {
         const std::vector<std::string> boxes = TopLevelBoxes(output);
         const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
         const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
         EXPECT_TRUE(moov != boxes.end() && moov < mdat) << "the index comes after the media data";
+        index = moov != boxes.end() && moov < mdat ? "first" : "last";
     }
     const QJsonObject v = StreamOf(r.Probe, "video");
     const std::string codec = v["codec_name"].toString().toStdString();
@@ -406,19 +409,35 @@ inline void ExpectStrictOutput(const TConversion& r, const TJobProfile& profile,
             !profile.VideoTag.empty() ? profile.VideoTag : (profile.VideoEncoder == "libxvid" ? "XVID" : "FMP4");
         EXPECT_EQ(v["codec_tag_string"].toString().toStdString(), expected);
     }
+    // Signalled against needed, for the table the benchmarks print too.
+    const int level = v["level"].toInt();
+    std::string signalled = v["profile"].toString().toStdString();
+    if (signalled.empty()) signalled = "-";
+    if (level >= 0) signalled += "@" + std::to_string(level);
+    std::string needed = "-";
     if (codec == "h264") {
-        EXPECT_GE(v["level"].toInt(), H264LevelFitting(width, height, fps, 0)) << width << "x" << height << "@" << fps;
+        const int least = H264LevelFitting(width, height, fps, 0);
+        EXPECT_GE(v["level"].toInt(), least) << width << "x" << height << "@" << fps;
+        needed = std::to_string(least);
     }
     if (codec == "mpeg4") {
         // Simple Profile levels 1 to 6 allow more as they go up.
-        const TMpeg4Level needed = Mpeg4LevelFor(width, height, fps, 0);
-        EXPECT_EQ(v["profile"].toString().toStdString(), needed.Profile ? "Advanced Simple Profile" : "Simple Profile");
-        EXPECT_GE(v["level"].toInt(), needed.Level) << width << "x" << height << "@" << fps;
+        const TMpeg4Level least = Mpeg4LevelFor(width, height, fps, 0);
+        EXPECT_EQ(v["profile"].toString().toStdString(), least.Profile ? "Advanced Simple Profile" : "Simple Profile");
+        EXPECT_GE(v["level"].toInt(), least.Level) << width << "x" << height << "@" << fps;
+        needed = (least.Profile ? "ASP@" : "SP@") + std::to_string(least.Level);
     }
     if (codec == "h263" && demuxer.rfind("mov,mp4", 0) == 0) {
         const int64_t asked = int64_t(std::atoi(profile.VideoBitRate.c_str())) * 1000;
-        EXPECT_GE(H263BoxLevel(output), H263LevelFor(width, height, fps, asked));
+        const int least = H263LevelFor(width, height, fps, asked);
+        EXPECT_GE(H263BoxLevel(output), least);
+        signalled = "box@" + std::to_string(H263BoxLevel(output));
+        needed = std::to_string(least);
     }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::printf("signal: %-12s %-10s %-5s %-30s needed %-7s index %s\n", test ? test->name() : "?",
+                codec.empty() ? "-" : codec.c_str(), v["codec_tag_string"].toString().toStdString().c_str(),
+                codec.empty() ? "-" : signalled.c_str(), needed.c_str(), index.c_str());
     // GStreamer has no reader of Flash movies (SWF) at all.
     if (demuxer == "swf") return;
     const std::string complaint = DiscovererComplaint(output);

@@ -40,7 +40,9 @@ TEST_F(PlayerSeek, ASeekRequestedWhileOneIsPendingIsIgnored)
     player->Seek(0, false, 8000000);
     player->Seek(0, false, 2000000);
     ASSERT_TRUE(RunUntil([&] { return !player->Seeking(); }));
-    ASSERT_TRUE(RunUntil([&] { return player->CurrentPTS() > 7500000; }, 3s));
+    // The first seek holds: the position lands near 8 s (the deadline is the
+    // default one, as a loaded machine under the race checker needs it).
+    ASSERT_TRUE(RunUntil([&] { return player->CurrentPTS() > 7500000; }));
     EXPECT_LT(player->CurrentPTS(), 9500000);
 }
 

@@ -43,17 +43,21 @@ std::string ExecutableFolder()
     return WithSlash(exe.parent_path().string());
 }
 
-std::string FormatFileFor(const std::string& exeFolder)
+std::string SharedFileFor(const std::string& exeFolder, const std::string& name)
 {
-    const std::string beside = WithSlash(exeFolder) + kFormatFileName;
+    const std::string beside = WithSlash(exeFolder) + name;
     if (FileExists(beside)) return beside;
     const std::string shared =
-        (fs::path(WithSlash(exeFolder)) / ".." / "share" / "quorvia" / kFormatFileName).lexically_normal().string();
+        (fs::path(WithSlash(exeFolder)) / ".." / "share" / "quorvia" / name).lexically_normal().string();
     if (FileExists(shared)) return shared;
-    return WithSlash(QUORVIA_INSTALL_PREFIX) + "share/quorvia/" + kFormatFileName;
+    return WithSlash(QUORVIA_INSTALL_PREFIX) + "share/quorvia/" + name;
 }
 
+std::string FormatFileFor(const std::string& exeFolder) { return SharedFileFor(exeFolder, kFormatFileName); }
+
 std::string DefaultFormatFile() { return FormatFileFor(ExecutableFolder()); }
+
+std::string GuideFile() { return SharedFileFor(ExecutableFolder(), kGuideFileName); }
 
 std::string SettingsFileFor(const std::string& exeFolder)
 {

@@ -12,6 +12,10 @@ std::string ExecutableFolder();
 // else <configured prefix>/share/quorvia/.
 std::string DefaultFormatFile();
 std::string FormatFileFor(const std::string& exeFolder);
+// The user guide Help opens, found the same way.
+std::string GuideFile();
+// A shipped file found that way.
+std::string SharedFileFor(const std::string& exeFolder, const std::string& name);
 
 // Program INI: beside the executable when the format INI sits there too (the
 // build tree) and the folder is writable; otherwise, as for every installed
@@ -30,5 +34,6 @@ std::string DefaultOutputFolder();
 // Names of the two INI files.
 inline constexpr const char* kSettingsFileName = "quorviamp4fennrow.ini";
 inline constexpr const char* kFormatFileName = "quorviamp4format.ini";
+inline constexpr const char* kGuideFileName = "quorvia-guide.html";
 
 }  // namespace quorvia

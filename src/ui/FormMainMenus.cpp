@@ -1,4 +1,5 @@
 #include "app/GlobalObject.h"
+#include "app/Paths.h"
 #include "ui/FormMain.h"
 #include "ui/JobListView.h"
 #include "ui/Messages.h"
@@ -79,8 +80,8 @@ void TfrmMain::BuildMenus()
     mnuSupport_ = AddAction(mnuHelpMenu_, kMnuSupport, "mnuSupport");
     mnuAbout_ = AddAction(mnuHelpMenu_, kMnuAbout, "mnuAbout");
     // Read at click time: the global object is gone once the window closed.
-    connect(mnuHelp_, &QAction::triggered, this,
-            [this] { if (GlobalObject()) OpenLink(GlobalObject()->HelpURL()); });
+    // Help opens the guide that ships with the program.
+    connect(mnuHelp_, &QAction::triggered, this, [this] { if (GlobalObject()) OpenLink(GuideFile()); });
     connect(mnuWebSite_, &QAction::triggered, this,
             [this] { if (GlobalObject()) OpenLink(GlobalObject()->WebURL()); });
     connect(mnuSupport_, &QAction::triggered, this, [this] { OpenLink(kSupportURL); });

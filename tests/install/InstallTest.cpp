@@ -31,6 +31,7 @@ const std::set<std::string> kInstalledFiles = {
     "bin/quorvia-engine",
     "bin/quorvia-play",
     "share/quorvia/quorviamp4format.ini",
+    "share/quorvia/quorvia-guide.html",
     "share/applications/quorvia.desktop",
     "share/icons/hicolor/scalable/apps/quorvia.svg",
     "share/man/man1/quorvia-batch.1",

@@ -198,8 +198,11 @@ TEST_F(MainWindowTest, LinksOpenThroughTheShell)
     FindAction(&w, "mnuHelp")->trigger();
     FindAction(&w, "mnuWebSite")->trigger();
     FindAction(&w, "mnuSupport")->trigger();
+    // Help opens the guide that ships with the program (here: beside the binaries).
     EXPECT_EQ(RecordedOpens().opened,
-              (std::vector<std::string>{GlobalObject()->HelpURL(), GlobalObject()->WebURL(), kSupportURL}));
+              (std::vector<std::string>{GuideFile(), GlobalObject()->WebURL(), kSupportURL}));
+    EXPECT_TRUE(std::filesystem::exists(GuideFile())) << GuideFile();
+    EXPECT_NE(FileText(GuideFile()).find("<h2>4. Convert</h2>"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, OpenButtonOpensTheStoredFolder)

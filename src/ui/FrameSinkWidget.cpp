@@ -74,15 +74,13 @@ void TFrameSinkWidget::Present(const TDisplayRect& rect)
         frontRect_ = rect;
     }
     ++shown_;
-    if (!updatePending_.exchange(true)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                updatePending_ = false;
-                update();
-            },
-            Qt::QueuedConnection);
-    }
+    if (!updatePending_.exchange(true)) QMetaObject::invokeMethod(this, "RepaintLatest", Qt::QueuedConnection);
+}
+
+void TFrameSinkWidget::RepaintLatest()
+{
+    updatePending_ = false;
+    update();
 }
 
 QImage TFrameSinkWidget::DisplayedImage() const

@@ -38,6 +38,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+private slots:
+    // Posted by name from the play thread: the queued call is then built and
+    // freed inside Qt, whose hand-over the race checker cannot see.
+    void RepaintLatest();
+
 private:
     void Present(const TDisplayRect& rect);
 

@@ -6,9 +6,12 @@
 #include "ui/Messages.h"
 #include "ui/ShellOpen.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 
 namespace quorvia::ui {
 
@@ -135,8 +138,21 @@ QStringList TQtOpenFilesDialog::ChooseFiles(QWidget* parent)
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(OpenDialogFilters());
+    // Files are chosen with "Open"; a folder (its media files) with this
+    // button: the folders selected, or else the folder shown.
+    QStringList folders;
+    if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+        QPushButton* addFolder = box->addButton(QString::fromUtf8(kBtnAddFolder), QDialogButtonBox::ActionRole);
+        addFolder->setObjectName(QStringLiteral("btnAddFolder"));
+        QObject::connect(addFolder, &QPushButton::clicked, &dialog, [&dialog, &folders] {
+            for (const QString& path : dialog.selectedFiles())
+                if (QFileInfo(path).isDir()) folders << path;
+            if (folders.isEmpty()) folders << dialog.directory().absolutePath();
+            static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+        });
+    }
     if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles();
+    return folders.isEmpty() ? dialog.selectedFiles() : folders;
 }
 
 std::shared_ptr<IOpenFilesDialog> OpenFilesDialog() { return DialogSlot(); }

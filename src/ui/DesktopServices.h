@@ -50,7 +50,8 @@ public:
     virtual ~IOpenFilesDialog() = default;
     virtual QStringList ChooseFiles(QWidget* parent) = 0;
 };
-// A Qt file dialog with the filter list, multiple selection, existing files.
+// A Qt file dialog with the filter list, multiple selection, existing files,
+// and "Add Folder", which returns folders instead.
 class TQtOpenFilesDialog : public IOpenFilesDialog {
 public:
     QStringList ChooseFiles(QWidget* parent) override;

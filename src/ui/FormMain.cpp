@@ -16,8 +16,11 @@
 #include "ui/ProgramSettings.h"
 #include "ui/ShellOpen.h"
 #include "ui/Skins.h"
+#include "ui/StatusLine.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -126,7 +129,11 @@ QWidget* TfrmMain::BuildToolRow()
     btnExit_ = MakeToolButton(row, kBtnExit, "btnExit");
     for (QToolButton* b : {btnAdd_, btnRemove_, btnClear_, btnEdit_, btnStart_, btnSettings_})
         layout->addWidget(b);
-    layout->addStretch(1);
+    // The room between the buttons and "Exit" holds the passing status line.
+    lblStatus_ = new TStatusLine(row);
+    lblStatus_->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus_->setIndent(8);
+    layout->addWidget(lblStatus_, 1);
     layout->addWidget(btnExit_);
 
     // The run buttons the progress window mirrors; hidden in this layout.
@@ -188,6 +195,8 @@ void TfrmMain::BuildWorkArea(QGridLayout* grid)
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
 }
+
+void TfrmMain::ShowStatus(const QString& line) { lblStatus_->Show(line); }
 
 QWidget* TfrmMain::BuildOutputRow()
 {
@@ -288,6 +297,18 @@ void TfrmMain::btnBrowsClick()
 void TfrmMain::StopAndQuit()
 {
     quitAfterRun_ = true;
+    // A dialog open now would keep its own loop, and with it the program,
+    // running after the window closed: it is answered "no" first, and the
+    // stop comes back once that loop has ended.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != frmProgress_) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QMetaObject::invokeMethod(this, &TfrmMain::StopAndQuit, Qt::QueuedConnection);
+        return;
+    }
     close();
 }
 

@@ -53,6 +53,7 @@ class TfrmAbout;
 class TPreviewPanel;
 class TfrmInfo;
 class TfrmTrim;
+class TStatusLine;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -73,6 +74,9 @@ public:
     TCustomFFmpegVCL& Engine() { return *CCAVC_; }
     QPlainTextEdit* Log() const { return mmoLog_; }
     TPreviewPanel* Preview() const { return preview_; }
+    // A passing line beside the tool buttons (where a snapshot went).
+    void ShowStatus(const QString& line);
+    TStatusLine* StatusLine() const { return lblStatus_; }
     // Stops the preview (before editing windows, on an emptied list, at a batch's start).
     void PreviewStop();
 
@@ -89,8 +93,9 @@ public:
     // Rebuilds the catalogue list (the settings window's "&Ok").
     void RebuildCatalogue();
 
-    // A stop signal: stops a run without asking, then closes the window
-    // (saving the job list) once the run is over.
+    // A stop signal: closes open dialogs as "no", stops a run without
+    // asking, then closes the window (saving the job list) once the run is
+    // over.
     void StopAndQuit();
 
     // Writes the job list as it stands and waits for the disk.
@@ -230,6 +235,7 @@ private:
     QToolButton* btnStart_ = nullptr;
     QToolButton* btnSettings_ = nullptr;
     QToolButton* btnExit_ = nullptr;
+    TStatusLine* lblStatus_ = nullptr;
     // Hidden run buttons.
     QPushButton* btnStop_ = nullptr;
     QPushButton* btnPause_ = nullptr;

@@ -1,4 +1,5 @@
 #include "jobs/SnapshotWriter.h"
+#include "ui/SnapshotStatus.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FormMain.h"
 #include "ui/FormProgress.h"
@@ -123,7 +124,12 @@ void TfrmMain::SnapshotClick()
     BgrPicture full, small;
     if (!frmProgress_->CopyFullPicture(full)) return;
     frmProgress_->CopySmallPicture(small);
-    WriteSnapshots(full, small, *settingsIni_, prompts_);
+    std::vector<std::string> written;
+    WriteSnapshots(full, small, *settingsIni_, prompts_, &written);
+    if (written.empty()) return;
+    const QString line = SnapshotSavedText(written);
+    frmProgress_->ShowStatus(line);
+    ShowStatus(line);
 }
 
 }  // namespace quorvia::ui

@@ -48,6 +48,7 @@ void TfrmMain::BuildPreview()
     env.Log = [this](const QString& line) { mmoLog_->appendPlainText(line); };
     env.Add = [this] { btnAddClick(); };
     env.OpenFolder = [](const std::string& folder) { OpenOrTell(folder); };
+    env.Status = [this](const QString& line) { ShowStatus(line); };
     preview_ = new TPreviewPanel(std::move(env), pnlPreview_);
     pnlPreview_->layout()->setContentsMargins(2, 2, 2, 2);
     pnlPreview_->layout()->addWidget(preview_);

@@ -3,6 +3,7 @@
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Messages.h"
+#include "ui/StatusLine.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -136,6 +137,9 @@ TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent)
     snapColumn->addStretch(1);
     previewRow->addLayout(snapColumn);
 
+    lblStatus_ = new TStatusLine(this);
+    lblStatus_->setObjectName(QStringLiteral("lblStatus"));
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnPause_);
@@ -146,6 +150,9 @@ TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent)
     column->addLayout(previewRow, 1);
     column->addLayout(figures);
     column->addWidget(bar_);
+    // A line of its own, kept while empty so that nothing moves when it fills.
+    lblStatus_->setMinimumHeight(lblStatus_->fontMetrics().height());
+    column->addWidget(lblStatus_);
     column->addWidget(chkShutDown_);
     column->addWidget(chkOpenFolder_);
     column->addLayout(buttons);
@@ -176,6 +183,7 @@ void TfrmProgress::SetActions(std::function<void()> pause, std::function<void()>
 void TfrmProgress::Show()
 {
     for (QLabel* v : values_) v->clear();
+    lblStatus_->Clear();
     chkOpenFolder_->setChecked(true);
     SetPaused(false);
     preview_->Clear();
@@ -211,6 +219,8 @@ void TfrmProgress::SetTexts(const TProgressTexts& t)
 
 bool TfrmProgress::OpenFolderAfter() const { return chkOpenFolder_->isChecked(); }
 bool TfrmProgress::ShutDownAfter() const { return chkShutDown_->isChecked(); }
+
+void TfrmProgress::ShowStatus(const QString& line) { lblStatus_->Show(line, 0); }
 
 void TfrmProgress::SetPaused(bool paused)
 {

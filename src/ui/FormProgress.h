@@ -21,6 +21,8 @@ class QToolButton;
 namespace quorvia::ui {
 
 // The live picture: a frame scaled to fit on the A6CAF0 background.
+class TStatusLine;
+
 class TPreviewImage : public QWidget {
 public:
     static constexpr QRgb kBackground = 0xA6CAF0;
@@ -61,6 +63,10 @@ public:
     bool OpenFolderAfter() const override;
     bool ShutDownAfter() const override;
 
+    // A line beside the buttons (where a snapshot went); cleared by Show.
+    void ShowStatus(const QString& line);
+    TStatusLine* StatusLine() const { return lblStatus_; }
+
     // Pause/Resume enabled states (also set from the main window's buttons).
     void SetPaused(bool paused);
 
@@ -98,6 +104,7 @@ private:
     QToolButton* btnSnapshot_ = nullptr;
     QCheckBox* chkShutDown_ = nullptr;
     QCheckBox* chkOpenFolder_ = nullptr;
+    TStatusLine* lblStatus_ = nullptr;
     QTimer* timer_ = nullptr;
 };
 

@@ -111,6 +111,11 @@ inline constexpr const char* kBtnStop = "Stop";
 inline constexpr const char* kChkShutDown = "Shut down computer after conversion";
 inline constexpr const char* kChkOpenFolder = "Open the output folder after conversion";
 inline constexpr const char* kHintSnapshot = "Save snapshot picture";
+// Status lines after a snapshot.
+inline constexpr const char* kSnapshotSaved = "Snapshot saved: %1";
+inline constexpr const char* kSnapshotSavedMore = "Snapshot saved: %1 (and %2 more)";
+// The open dialog's button that adds the folder shown or selected.
+inline constexpr const char* kBtnAddFolder = "Add &Folder";
 
 // Preferences window.
 inline constexpr const char* kPreferenceTitle = "Preference";

@@ -1,6 +1,7 @@
 #include "ui/PreviewPanel.h"
 
 #include "jobs/SnapshotWriter.h"
+#include "ui/SnapshotStatus.h"
 #include "ui/FormProgress.h"
 #include "ui/FrameSinkWidget.h"
 #include "ui/Messages.h"
@@ -354,7 +355,9 @@ void TPreviewPanel::Snapshot()
     BgrPicture small(fitted.width(), fitted.height());
     for (int y = 0; y < fitted.height(); ++y)
         std::memcpy(small.ScanLine(y), fitted.constScanLine(y), static_cast<size_t>(fitted.width()) * 3);
-    const std::string folder = WriteSnapshots(full, small, *env_.Settings, *env_.Prompts);
+    std::vector<std::string> written;
+    const std::string folder = WriteSnapshots(full, small, *env_.Settings, *env_.Prompts, &written);
+    if (!written.empty() && env_.Status) env_.Status(SnapshotSavedText(written));
     if (!folder.empty() && env_.OpenFolder) env_.OpenFolder(folder);
 }
 

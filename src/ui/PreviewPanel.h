@@ -64,6 +64,7 @@ public:
         std::function<void(const QString&)> Log;  // a line for mmoLog
         std::function<void()> Add;                // the "Add" routine
         std::function<void(const std::string&)> OpenFolder;
+        std::function<void(const QString&)> Status;  // a line for the status bar
     };
 
     TPreviewPanel(TSurroundings surroundings, QWidget* parent = nullptr);

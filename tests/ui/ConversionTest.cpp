@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include "ui/StatusLine.h"
 #include <QToolButton>
 #include <fstream>
 #include <map>
@@ -338,6 +339,12 @@ TEST_F(ConversionTest, SnapshotDuringARunWritesTheChosenPictures)
     // The preview picture is shown once a frame has been reported.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !progress->Preview()->Frame().isNull(); }, 30000));
     QTest::mouseClick(progress->SnapshotButton(), Qt::LeftButton);
+    // Both windows say where it went.
+    const QString said = progress->StatusLine()->Line();
+    EXPECT_TRUE(said.startsWith(QString::fromStdString("Snapshot saved: " + dir.file("snaps") + "/Snapshot_2")))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith("_full.jpg (and 1 more)")) << said.toStdString();
+    EXPECT_EQ(w.StatusLine()->Line(), said);
     QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitRunOver(w));
     // One snapshot: its two JPEG files under one time-stamped name.

@@ -7,7 +7,13 @@
 #include "ui/Skins.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QPushButton>
+#include <QTimer>
 #include <QMimeData>
 #include <QUrl>
 #include <fstream>
@@ -96,6 +102,64 @@ TEST_F(JobListWindowTest, DroppedFilesAndFoldersAreAdded)
     w.show();
     Drop(w, {QString::fromStdString(folder), QString::fromStdString(single)});
     EXPECT_EQ(Captions(w.Jobs()), (std::vector<std::string>{"a.AVI", "b.mp4", "single.mp4"}));
+}
+
+// The real open dialog: "Add Folder" adds the folder shown, or the folder
+// selected in it, by its media files.
+TEST_F(JobListWindowTest, TheOpenDialogAddsAFolder)
+{
+    const std::string folder = dir.file("pick");
+    fs::create_directories(folder + "/inner");
+    fs::copy_file(FixturePath(Fixture::Mp4), folder + "/a.mp4");
+    fs::copy_file(FixturePath(Fixture::Mp4), folder + "/inner/b.mp4");
+    const std::shared_ptr<ui::IOpenFilesDialog> scripted = ui::OpenFilesDialog();
+    ui::SetOpenFilesDialog(std::make_shared<ui::TQtOpenFilesDialog>());
+    struct Case {
+        const char* name;
+        std::string select;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {{"the folder shown", "", {"a.mp4"}}, {"a folder selected", "inner", {"a.mp4", "b.mp4"}}};
+    ui::TfrmMain w;
+    w.show();
+    for (const Case& c : cases) {
+        bool clicked = false;
+        QTimer driver;
+        QDeadlineTimer deadline(15000);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            if (deadline.hasExpired()) {
+                dialog->reject();
+                return;
+            }
+            if (dialog->directory().absolutePath() != QString::fromStdString(folder)) {
+                dialog->setDirectory(QString::fromStdString(folder));
+                return;
+            }
+            // The folder's entries arrive from the file system model's own thread.
+            if (!c.select.empty()) {
+                auto* model = dialog->findChild<QFileSystemModel*>();
+                auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+                if (!model || !view) return;
+                const QModelIndex entry = model->index(QString::fromStdString(folder + "/" + c.select));
+                if (!entry.isValid() || view->visualRect(entry).isEmpty()) return;
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
+                if (dialog->selectedFiles().isEmpty()) return;
+            }
+            auto* button = dialog->findChild<QPushButton*>(QStringLiteral("btnAddFolder"));
+            if (!button) return;
+            driver.stop();
+            clicked = true;
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        driver.start(20);
+        QTest::mouseClick(Find<QToolButton>(&w, "btnAdd"), Qt::LeftButton);
+        EXPECT_TRUE(clicked) << c.name;
+        EXPECT_EQ(Captions(w.Jobs()), c.rows) << c.name;
+    }
+    EXPECT_TRUE(RecordedMessages().shown.empty());
+    ui::SetOpenFilesDialog(scripted);
 }
 
 TEST_F(JobListWindowTest, DeleteKeyRemovesTheSelectedRowAndChecksFollowClicks)

@@ -7,11 +7,13 @@
 #include "ui/Application.h"
 #include "ui/Messages.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
@@ -248,6 +250,22 @@ TEST_F(MainWindowTest, ExitClosesAndFreesTheGlobalObject)
         emit Find<QMenu>(&w, "mnuSkin")->aboutToShow();
     }
     EXPECT_TRUE(RecordedOpens().opened.empty());
+}
+
+// A stop signal that comes while a dialog is open (the refused files, the
+// run's account) ends that dialog as "no" and still closes the window.
+TEST_F(MainWindowTest, AStopWhileADialogIsOpenClosesBoth)
+{
+    TfrmMain w;
+    w.show();
+    QDialog box(&w);
+    box.setModal(true);
+    QTimer::singleShot(0, &w, [&w] { w.StopAndQuit(); });
+    // Without the stop reaching the dialog, this ends it instead of a hang.
+    QTimer::singleShot(15000, &box, [&box] { box.done(42); });
+    EXPECT_EQ(box.exec(), QDialog::Rejected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 15000));
+    EXPECT_EQ(GlobalObject(), nullptr);
 }
 
 // Library loading at creation is silent; a failure leaves one line in the log.

@@ -15,8 +15,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include "ui/StatusLine.h"
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -304,6 +306,15 @@ TEST_F(PreviewPanelTest, SnapshotsFollowTheFourSettings)
             EXPECT_EQ(!SnapshotFile(folder, names[i]).empty(), wanted[i]) << names[i] << " case " << bits;
         const bool any = wanted[0] || wanted[1] || wanted[2] || wanted[3];
         ASSERT_EQ(RecordedOpens().opened.size(), any ? 1u : 0u) << "the folder opens after a snapshot written";
+        // The status bar says where the first file went.
+        const QString status = w->StatusLine()->Line();
+        const int first = static_cast<int>(std::find(wanted, wanted + 4, true) - wanted);
+        if (any) {
+            EXPECT_TRUE(status.startsWith(
+                QString::fromStdString("Snapshot saved: " + SnapshotFile(folder, names[first]))))
+                << status.toStdString();
+        }
+        w->StatusLine()->Clear();
         if (wanted[0]) {
             BgrPicture pic;
             ReadBmpFile(SnapshotFile(folder, "_full.bmp"), pic);

@@ -29,9 +29,9 @@ void TfrmMain::MarkSkin(int index)
     for (int i = 0; i < mnuSkins_.size(); ++i) mnuSkins_[i]->setChecked(i == index);
 }
 
-// The menu marks the stored choice read with default 1, while start-up
-// reads it with default 0.
-void TfrmMain::mnuSkinPopup() { MarkSkin(ReadSettingInteger(kKeySkinIndex, 1)); }
+// The menu marks the theme shown (a missing or unusable stored choice shows
+// the default theme, so that is the one ticked).
+void TfrmMain::mnuSkinPopup() { MarkSkin(CurrentSkin()); }
 
 // A checkable action has already flipped its mark when triggered: an entry
 // that was checked arrives unchecked, and choosing it does nothing.

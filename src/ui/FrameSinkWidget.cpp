@@ -86,11 +86,20 @@ void TFrameSinkWidget::RepaintLatest()
 QImage TFrameSinkWidget::DisplayedImage() const
 {
     QImage out(size(), QImage::Format_RGB32);
-    out.fill(Qt::black);
     QPainter painter(&out);
     std::lock_guard<std::mutex> lock(lock_);
+    out.fill(front_.isNull() ? palette().color(QPalette::Window) : QColor(Qt::black));
     if (!front_.isNull()) painter.drawImage(QPoint(frontRect_.Left, frontRect_.Top), front_);
     return out;
+}
+
+void TFrameSinkWidget::Clear()
+{
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        front_ = QImage();
+    }
+    update();
 }
 
 void TFrameSinkWidget::paintEvent(QPaintEvent*)
@@ -98,6 +107,11 @@ void TFrameSinkWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     std::lock_guard<std::mutex> lock(lock_);
     const QRect picture(frontRect_.Left, frontRect_.Top, front_.width(), front_.height());
+    // Without a picture the area is empty, in the colour of the panel.
+    if (front_.isNull()) {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        return;
+    }
     // Black bands around the picture; the picture itself is opaque.
     const QRegion bands = QRegion(rect()).subtracted(front_.isNull() ? QRegion() : QRegion(picture));
     for (const QRect& band : bands) painter.fillRect(band, Qt::black);

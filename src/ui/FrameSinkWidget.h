@@ -29,6 +29,10 @@ public:
     void ShowPicture(const BgrPicture& picture) override;
     void SetListener(IFrameSinkListener* listener) override;
 
+    // Drops the picture shown (nothing plays any more); user-interface thread,
+    // with no playback sending pictures.
+    void Clear();
+
     // What is on the widget now (a copy), for snapshots of the screen and tests.
     QImage DisplayedImage() const;
     // Pictures received so far.

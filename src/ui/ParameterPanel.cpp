@@ -431,8 +431,11 @@ bool TParameterPanel::eventFilter(QObject* watched, QEvent* event)
         if ((watched == box || watched == box->lineEdit()) && event->type() == QEvent::KeyPress)
             return FilterKey(box, static_cast<QKeyEvent*>(event));
         if (watched == box && event->type() == QEvent::FocusOut) {
-            // A popup of the box itself takes the focus without leaving it.
-            if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) break;
+            // A popup of the box itself, a dialog or another program takes the
+            // focus without the user leaving the box: the check waits until
+            // another control of this window gets it.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
             if (box == frameSize_) CheckFrameSize();
             else if (mode_ == pmWriteOnConfirm && !checking_) {
                 checking_ = true;

@@ -18,7 +18,9 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace quorvia::ui {
@@ -252,10 +254,12 @@ void TPreviewPanel::Pause()
 
 void TPreviewPanel::StopPreview()
 {
-    if (stopped_) return;
-    player_->Stop(true);
-    ResetToStopped();
-    screen_->update();
+    if (!stopped_) {
+        player_->Stop(true);
+        ResetToStopped();
+    }
+    // Nothing playing shows nothing, not the last picture.
+    screen_->Clear();
 }
 
 void TPreviewPanel::ResetToStopped()
@@ -293,7 +297,17 @@ void TPreviewPanel::FileOpened(int64_t duration, int frameWidth, int frameHeight
 
 void TPreviewPanel::PositionChanged(int64_t pts)
 {
-    if (!stopped_) lblPosition_->setText(PositionText(pts));
+    if (stopped_) return;
+    lblPosition_->setText(PositionText(pts));
+    // The thumb follows playback, except while the user holds it and until
+    // the pictures of a seek arrive (the old ones would pull it back).
+    if (seekTarget_ >= 0) {
+        if (std::llabs(pts - seekTarget_) > kSeekLandingUs && ++seekWaits_ < kSeekWaitLimit) return;
+        seekTarget_ = -1;
+    }
+    if (duration_ > 0 && !tbSeek_->Pressed())
+        tbSeek_->setValue(static_cast<int>(std::clamp(static_cast<double>(pts) / static_cast<double>(duration_), 0.0, 1.0) *
+                                           tbSeek_->maximum()));
 }
 
 void TPreviewPanel::StateChanged(TPlayState state)
@@ -309,8 +323,9 @@ void TPreviewPanel::SeekReleased(int value)
 {
     if (stopped_ || tbSeek_->maximum() <= 0) return;
     // The picture at the released position, not the key picture before it.
-    player_->Seek(kSeekExact, false,
-                  static_cast<int64_t>(static_cast<double>(value) / tbSeek_->maximum() * duration_));
+    seekTarget_ = static_cast<int64_t>(static_cast<double>(value) / tbSeek_->maximum() * duration_);
+    seekWaits_ = 0;
+    player_->Seek(kSeekExact, false, seekTarget_);
 }
 
 void TPreviewPanel::VolumeChanged(int value)

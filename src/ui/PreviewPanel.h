@@ -34,6 +34,8 @@ class TSeekSlider : public QSlider {
 public:
     explicit TSeekSlider(QWidget* parent = nullptr);
     void SetDuration(int64_t us) { duration_ = us; }
+    // The left button is held on the slider.
+    bool Pressed() const { return pressed_; }
     // Slider value under a widget x position, and the tooltip shown there.
     int ValueAt(int x) const;
     QString TimeTipAt(int x) const;
@@ -112,6 +114,12 @@ private:
     bool paused_ = false;
     bool playPending_ = false;
     int64_t duration_ = 0;
+    // A seek's target while its pictures have not arrived yet (-1: none),
+    // and how many older positions came meanwhile.
+    int64_t seekTarget_ = -1;
+    int seekWaits_ = 0;
+    static constexpr int64_t kSeekLandingUs = 500000;
+    static constexpr int kSeekWaitLimit = 50;
 
     TFrameSinkWidget* screen_ = nullptr;
     QLabel* lblPosition_ = nullptr;

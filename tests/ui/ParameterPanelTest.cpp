@@ -137,6 +137,25 @@ TEST_F(ParameterPanelTest, FrameSizeIsCheckedOnLeavingTheBox)
     EXPECT_EQ(size->currentIndex(), 1);
     EXPECT_EQ(Para(kMkv, "paraVideoSize"), "as source");
 
+    // Another window taking the focus (a dialog, another program) is not
+    // leaving the box: the check comes when another control gets it.
+    RecordedMessages().shown.clear();
+    size->setFocus();
+    size->lineEdit()->selectAll();
+    QTest::keyClick(size, Qt::Key_Backspace);
+    QTest::keyClicks(size, "641x481");
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    EXPECT_TRUE(RecordedMessages().shown.empty());
+    EXPECT_EQ(size->currentText(), QString("641x481"));
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    other->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(RecordedMessages().shown.size(), 1u);
+    EXPECT_EQ(size->currentText(), QString("640x480"));
+
     // Picking from the list writes at once.
     size->setCurrentIndex(5);
     emit size->activated(5);

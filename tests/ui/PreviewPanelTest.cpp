@@ -99,6 +99,15 @@ protected:
         ASSERT_TRUE(panel->PausedFlag());
     }
     TIniFile Ini() { return TIniFile(settingsFile); }
+    // Nothing shown: the whole area in the panel's colour.
+    bool ScreenEmpty()
+    {
+        const QImage shown = panel->Screen()->DisplayedImage();
+        const QColor empty = panel->Screen()->palette().color(QPalette::Window);
+        for (const QPoint& at : {QPoint(0, 0), shown.rect().center(), shown.rect().bottomRight()})
+            if (shown.pixelColor(at) != empty) return false;
+        return true;
+    }
 
     std::string clip;
     std::unique_ptr<TfrmMain> w;
@@ -124,6 +133,7 @@ TEST_F(PreviewPanelTest, PlayPauseSeekStopAsTheButtonsSay)
     EXPECT_EQ(States(), kStopped);
     EXPECT_EQ(PositionLabel(), QString("00:00:00"));
     EXPECT_EQ(panel->Screen()->size(), QSize(243, 171));
+    EXPECT_TRUE(ScreenEmpty()) << "nothing played yet";
     AddTwoClips();
     w->Jobs().Select(-1);
 
@@ -136,6 +146,9 @@ TEST_F(PreviewPanelTest, PlayPauseSeekStopAsTheButtonsSay)
     EXPECT_EQ(LengthLabel(), QString("0:00:02"));
     EXPECT_TRUE(w->Log()->toPlainText().contains("duration: 2.0")) << w->Log()->toPlainText().toStdString();
     EXPECT_TRUE(w->Log()->toPlainText().contains("frame size: 320x240"));
+    EXPECT_FALSE(ScreenEmpty());
+    // The thumb follows playback.
+    QTRY_VERIFY_WITH_TIMEOUT(panel->SeekSlider()->value() > 0, kWaitMs);
 
     QTest::mouseClick(Button("btnPausePlay"), Qt::LeftButton);
     EXPECT_EQ(States(), kPaused);
@@ -156,6 +169,8 @@ TEST_F(PreviewPanelTest, PlayPauseSeekStopAsTheButtonsSay)
         return std::llabs(ms * 1000 - target) < 1000000;
     };
     QTRY_VERIFY_WITH_TIMEOUT(nearHalf(), kWaitMs);
+    // Where the seek landed, not pulled back by the pictures before it.
+    EXPECT_NEAR(seek->value(), seek->maximum() / 2, seek->maximum() / 5);
 
     QTest::mouseClick(Button("btnStopPlay"), Qt::LeftButton);
     EXPECT_EQ(States(), kStopped);
@@ -163,6 +178,7 @@ TEST_F(PreviewPanelTest, PlayPauseSeekStopAsTheButtonsSay)
     EXPECT_EQ(LengthLabel(), QString("00:00:00"));
     EXPECT_EQ(seek->value(), 0);
     EXPECT_TRUE(panel->Stopped());
+    EXPECT_TRUE(ScreenEmpty()) << "a stop leaves no picture behind";
 }
 
 TEST_F(PreviewPanelTest, EndOfFileReturnsToStoppedAndPlayStartsAgain)
@@ -180,6 +196,21 @@ TEST_F(PreviewPanelTest, EndOfFileReturnsToStoppedAndPlayStartsAgain)
     QTest::mouseClick(Button("btnPlay"), Qt::LeftButton);
     EXPECT_EQ(States(), kPlaying);
     QTRY_VERIFY_WITH_TIMEOUT(panel->Screen()->PicturesShown() > before + 2, kWaitMs);
+
+    // Emptying the list, during play and after the end, leaves no picture.
+    QTest::mouseClick(Find<QToolButton>(w.get(), "btnClear"), Qt::LeftButton);
+    EXPECT_TRUE(w->Jobs().Empty());
+    EXPECT_TRUE(ScreenEmpty());
+    AddTwoClips();
+    w->Jobs().Select(1);
+    QTest::mouseClick(Button("btnPlay"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Stopped(), kWaitMs);
+    for (int i = 0; i < 2; ++i) {
+        w->Jobs().Select(0);
+        QTest::mouseClick(Find<QToolButton>(w.get(), "btnRemove"), Qt::LeftButton);
+    }
+    EXPECT_TRUE(w->Jobs().Empty());
+    EXPECT_TRUE(ScreenEmpty());
 }
 
 TEST_F(PreviewPanelTest, EmptyListPlayAddsThenPlays)

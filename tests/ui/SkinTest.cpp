@@ -38,12 +38,13 @@ TEST_F(SkinTest, StartUpAppliesTheStoredTheme)
         std::vector<int> menuMark;
     };
     const Case cases[] = {
-        {nullptr, 0, {1}},  // start-up default 0, the menu's default 1 ("Gray")
+        // The menu ticks the theme shown, whatever is stored.
+        {nullptr, 0, {0}},
         {"5", 5, {5}},
         {"0", 0, {0}},
-        {"9", 0, {}},  // out of range: theme 0 stays, the menu marks nothing
-        {"-1", 0, {}},
-        {"abc", 0, {1}},
+        {"9", 0, {0}},  // out of range: theme 0 stays
+        {"-1", 0, {0}},
+        {"abc", 0, {0}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(settingsFile);
@@ -80,17 +81,18 @@ TEST_F(SkinTest, ChoiceIsAppliedStoredAndRestored)
     EXPECT_EQ(ui::CurrentSkin(), 2);
 }
 
-// Without a key the menu marks "Gray"; choosing the marked entry does nothing,
-// so the default theme stays and nothing is written.
+// Without a key the menu marks "Default", the theme shown; choosing the
+// marked entry does nothing, so the default theme stays and nothing is
+// written.
 TEST_F(SkinTest, ChoosingTheCheckedEntryDoesNothing)
 {
     TfrmMain w;
     w.show();
-    EXPECT_EQ(OpenSkinMenu(w), std::vector<int>{1});
-    FindAction(&w, "mnuSkin1")->trigger();
+    EXPECT_EQ(OpenSkinMenu(w), std::vector<int>{0});
+    FindAction(&w, "mnuSkin0")->trigger();
     EXPECT_EQ(ui::CurrentSkin(), 0);
     EXPECT_FALSE(std::filesystem::exists(settingsFile));
-    EXPECT_TRUE(FindAction(&w, "mnuSkin1")->isChecked());
+    EXPECT_TRUE(FindAction(&w, "mnuSkin0")->isChecked());
     EXPECT_TRUE(w.isVisible());
 }
 

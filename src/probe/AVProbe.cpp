@@ -311,6 +311,7 @@ bool TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info)
     info.PixelFormat = par->format;
     info.FrameRateNum = st->r_frame_rate.num;
     info.FrameRateDen = st->r_frame_rate.den;
+    info.FrameCount = st->nb_frames > 0 ? st->nb_frames : -1;
     return true;
 }
 

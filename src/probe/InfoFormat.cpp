@@ -59,6 +59,18 @@ std::string FormatRate(double value, const char* unit)
     return StrFormat(msg::probe::RateThousands, value / 1000, unit);
 }
 
+int64_t EstimateFrameCount(int64_t durationUs, int rateNum, int rateDen)
+{
+    if (durationUs <= 0 || durationUs == AV_NOPTS_VALUE || rateNum <= 0 || rateDen <= 0) return -1;
+    return std::llround(static_cast<double>(durationUs) * rateNum / rateDen / AV_TIME_BASE);
+}
+
+int64_t EstimateBitRate(int64_t bytes, int64_t durationUs)
+{
+    if (bytes <= 0 || durationUs <= 0 || durationUs == AV_NOPTS_VALUE) return -1;
+    return std::llround(static_cast<double>(bytes) * 8 * AV_TIME_BASE / durationUs);
+}
+
 std::string TagDisplayName(const std::string& key)
 {
     struct Row {

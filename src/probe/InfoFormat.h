@@ -21,6 +21,14 @@ std::string FormatTimeStamp(int64_t unixSeconds);
 // A rate with its unit as the stream line writes it: ", 29.97 fps", ", 25 tbr", ", 90k tbn".
 std::string FormatRate(double value, const char* unit);
 
+// Frames in a stretch of time at a frame rate, rounded; -1 when the time
+// or the rate is not known.
+int64_t EstimateFrameCount(int64_t durationUs, int rateNum, int rateDen);
+
+// Bits per second that a file of that size and duration averages; -1 when
+// either is not known.
+int64_t EstimateBitRate(int64_t bytes, int64_t durationUs);
+
 // The name a tag key is shown under ("TIT2" -> "title"); other keys as they are.
 std::string TagDisplayName(const std::string& key);
 

@@ -52,6 +52,7 @@ struct TVideoStreamInfo {
     int PixelFormat = -1;       // AVPixelFormat
     int FrameRateNum = -1;      // the stream's real frame rate
     int FrameRateDen = -1;
+    int64_t FrameCount = -1;    // as the container states it; -1 when it does not
 };
 
 }  // namespace quorvia

@@ -61,8 +61,8 @@ constexpr TIconLook kIcons[] = {
     {shPlayerPad, 0x566573},    // 20 Toshiba Gigabeat
     {shHdScreen, 0x1A5276},     // 21 HD Video
     {shFilmStrip, 0x6C3483},    // 22 Matroska Video - MKV
-    {shClapper, 0x34495E},      // 23 General Video formates
-    {shNote, 0x1E8449},         // 24 General Audio formates
+    {shClapper, 0x34495E},      // 23 General Video formats
+    {shNote, 0x1E8449},         // 24 General Audio formats
     {shPlayBadge, 0x117A65},    // 25 Modern formats
 };
 

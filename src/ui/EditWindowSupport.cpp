@@ -5,6 +5,7 @@
 #include "probe/InfoFormat.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
 
@@ -30,6 +31,12 @@ QString EditSourceCaption(const std::string& path)
 QString EditTimeText(int64_t us)
 {
     return QString::fromStdString(FormatDuration(std::max<int64_t>(us, 0)));
+}
+
+void TTypedEdit::keyPressEvent(QKeyEvent* event)
+{
+    QLineEdit::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
 }
 
 QPushButton* EditButton(QWidget* parent, const char* caption, const char* name)

@@ -1,5 +1,6 @@
 #pragma once
 // Small rules the editing windows share.
+#include <QLineEdit>
 #include <QString>
 #include <initializer_list>
 #include <cstdint>
@@ -26,6 +27,16 @@ QString EditSourceCaption(const std::string& path);
 
 // Microseconds as hh:mm:ss.mmm.
 QString EditTimeText(int64_t us);
+
+// A field of an editing window where Enter confirms what was typed and goes
+// no further: it must not also press the window's default "Ok" and close it.
+class TTypedEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 // A button of an editing window: Enter in a field never presses it.
 QPushButton* EditButton(QWidget* parent, const char* caption, const char* name);

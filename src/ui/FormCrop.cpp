@@ -25,9 +25,13 @@ namespace quorvia::ui {
 
 namespace {
 
-constexpr int kSmallest = 10;  // the fields do not shrink the band below this
+constexpr int kSmallest = 10;  // preview pixels the fields do not shrink the band below
 
 enum TMargin { mUp, mLeft, mDown, mRight };
+
+bool Vertical(int margin) { return margin == mUp || margin == mDown; }
+int Opposite(int margin) { return (margin + 2) % 4; }
+int Even(int v) { return v / 2 * 2; }
 
 QString WholeSeconds(int64_t us)
 {
@@ -64,6 +68,12 @@ int32_t SourceMargin(int viewMargin, int sourceSize, int previewSize)
     double v = viewMargin;
     if (sourceSize != previewSize && previewSize > 0) v = v * sourceSize / previewSize;
     return static_cast<int32_t>(std::lround(v)) / 2 * 2;
+}
+
+int PreviewMargin(int sourceMargin, int sourceSize, int previewSize)
+{
+    if (sourceSize == previewSize || sourceSize <= 0) return sourceMargin;
+    return static_cast<int>(std::lround(static_cast<double>(sourceMargin) * previewSize / sourceSize));
 }
 
 TCropPicture::TCropPicture(QWidget* parent) : QWidget(parent)
@@ -120,7 +130,8 @@ TfrmCrop::TfrmCrop(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
         auto* s = new QSpinBox(this);
         s->setObjectName(QLatin1String(name));
         s->setRange(0, 99999);
-        s->setSingleStep(1);
+        s->setSingleStep(2);
+        s->setToolTip(QString::fromUtf8(kHintCropMargin));
         return s;
     };
     spedUp_ = spin("spedUp");
@@ -134,6 +145,8 @@ TfrmCrop::TfrmCrop(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     lblSourceName_ = new QLabel(this);
     lblSourceName_->setObjectName(QStringLiteral("lblSourceName"));
     lblSourceName_->setWordWrap(true);
+    lblResult_ = new QLabel(this);
+    lblResult_->setObjectName(QStringLiteral("lblResult"));
     btnReset_ = EditButton(this, kBtnCropReset, "btnReset");
     btnDefault_ = EditButton(this, kBtnDefaultAccel, "btnDefault");
     btnOk_ = EditButton(this, kBtnOkPlain, "btnOk");
@@ -168,6 +181,7 @@ TfrmCrop::TfrmCrop(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     right->addWidget(new QLabel(QString::fromUtf8(kLblCropSource), this));
     right->addWidget(lblSourceName_);
     right->addWidget(group);
+    right->addWidget(lblResult_);
     auto* resets = new QHBoxLayout;
     resets->addWidget(btnReset_);
     resets->addWidget(btnDefault_);
@@ -184,8 +198,10 @@ TfrmCrop::TfrmCrop(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, imgPreview_, qOverload<>(&QWidget::update));
     connect(tracker_, &TRubberBand::Changed, this, &TfrmCrop::TrackerChanged);
-    for (QSpinBox* s : {spedUp_, spedLeft_, spedDown_, spedRight_})
+    for (QSpinBox* s : {spedUp_, spedLeft_, spedDown_, spedRight_}) {
         connect(s, &QSpinBox::valueChanged, this, [this, s] { SpinChanged(s); });
+        connect(s, &QSpinBox::editingFinished, this, [this, s] { SpinLeft(s); });
+    }
     connect(btnReset_, &QPushButton::clicked, this, &TfrmCrop::btnResetClick);
     connect(btnDefault_, &QPushButton::clicked, this, &TfrmCrop::btnResetClick);
     connect(btnOk_, &QPushButton::clicked, this, &TfrmCrop::btnOkClick);
@@ -230,12 +246,14 @@ void TfrmCrop::Opened()
             s->setValue(0);
             s->setEnabled(false);
         }
+        for (int& v : last_) v = 0;
     } else {
         const QRect fitted = FitPicture(w, h, kAreaWidth, kAreaHeight);
         imgPreview_->SetFitted(fitted);
         picture_ = fitted.adjusted(1, 1, -1, -1);
         tracker_->SetBounds(picture_);
-        const int values[4] = {job.CropUpView, job.CropLeftView, job.CropDownView, job.CropRightView};
+        // The job's crop as the conversion applies it.
+        const int values[4] = {job.CropTop, job.CropLeft, job.CropBottom, job.CropRight};
         QSpinBox* boxes[4] = {spedUp_, spedLeft_, spedDown_, spedRight_};
         for (int i = 0; i < 4; ++i) {
             const QSignalBlocker block(boxes[i]);
@@ -246,15 +264,42 @@ void TfrmCrop::Opened()
         tracker_->show();
     }
     lblSourceName_->setText(EditSourceCaption(job.SourceFile));
+    ShowResult();
+}
+
+// Source and picture-rectangle sizes along a margin's direction.
+int TfrmCrop::SourceSize(int margin) const
+{
+    return Vertical(margin) ? preview_->VideoHeight() : preview_->VideoWidth();
+}
+
+int TfrmCrop::PreviewSize(int margin) const
+{
+    return Vertical(margin) ? picture_.height() : picture_.width();
 }
 
 void TfrmCrop::PlaceTracker()
 {
-    tracker_->Place(QRect(picture_.left() + last_[mLeft], picture_.top() + last_[mUp],
-                          picture_.width() - last_[mLeft] - last_[mRight],
-                          picture_.height() - last_[mUp] - last_[mDown]));
+    int view[4];
+    for (int i = 0; i < 4; ++i) view[i] = PreviewMargin(last_[i], SourceSize(i), PreviewSize(i));
+    tracker_->Place(QRect(picture_.left() + view[mLeft], picture_.top() + view[mUp],
+                          picture_.width() - view[mLeft] - view[mRight], picture_.height() - view[mUp] - view[mDown]));
 }
 
+void TfrmCrop::ShowResult()
+{
+    const int w = preview_->VideoWidth(), h = preview_->VideoHeight();
+    if (noVideo_ || w <= 0 || h <= 0) {
+        lblResult_->clear();
+        return;
+    }
+    lblResult_->setText(QString::fromUtf8(kLblCropResult)
+                            .arg(w - Even(last_[mLeft]) - Even(last_[mRight]))
+                            .arg(h - Even(last_[mUp]) - Even(last_[mDown])));
+}
+
+// Only the edges the user moved take new source margins: scaling the others
+// there and back could shift them by a pixel or two.
 void TfrmCrop::TrackerChanged()
 {
     const QRect t = tracker_->geometry();
@@ -264,30 +309,43 @@ void TfrmCrop::TrackerChanged()
     moving_ = true;
     QSpinBox* boxes[4] = {spedUp_, spedLeft_, spedDown_, spedRight_};
     for (int i = 0; i < 4; ++i) {
-        last_[i] = std::max(values[i], 0);
+        const int view = std::max(values[i], 0);
+        if (view != PreviewMargin(last_[i], SourceSize(i), PreviewSize(i)))
+            last_[i] = SourceMargin(view, SourceSize(i), PreviewSize(i));
         boxes[i]->setValue(last_[i]);
     }
     moving_ = false;
+    ShowResult();
 }
 
-// A field that would shrink the band below the smallest size goes back to
-// its last value; smaller margins are always taken.
+// A field that would leave less of the picture than the band's smallest size
+// goes back to its last value; smaller margins are always taken.
 void TfrmCrop::SpinChanged(QSpinBox* changed)
 {
     if (moving_ || noVideo_) return;
     const int index = changed == spedUp_ ? mUp : changed == spedLeft_ ? mLeft : changed == spedDown_ ? mDown : mRight;
-    const bool vertical = index == mUp || index == mDown;
-    const int opposite = last_[vertical ? (index == mUp ? mDown : mUp) : (index == mLeft ? mRight : mLeft)];
-    const int size = vertical ? picture_.height() : picture_.width();
+    const int size = SourceSize(index);
+    const int opposite = last_[Opposite(index)];
+    // The band's smallest size in source pixels, rounded up to even.
+    const int preview = std::max(PreviewSize(index), 1);
+    const int kept = Even((kSmallest * size + preview - 1) / preview + 1);
     int value = std::max(changed->value(), 0);
-    if (value > last_[index] && size - value - opposite < kSmallest)
-        value = std::max(last_[index], std::min(value, size - opposite - kSmallest));
+    if (value > last_[index] && size - value - opposite < kept)
+        value = std::max(last_[index], std::min(value, size - opposite - kept));
     if (value != changed->value()) {
         const QSignalBlocker block(changed);
         changed->setValue(value);
     }
     last_[index] = value;
     PlaceTracker();
+    ShowResult();
+}
+
+// The conversion cuts even numbers of pixels: a field left odd shows the
+// margin that will be cut.
+void TfrmCrop::SpinLeft(QSpinBox* box)
+{
+    if (box->value() % 2 != 0) box->setValue(Even(box->value()));
 }
 
 void TfrmCrop::btnResetClick()
@@ -297,21 +355,22 @@ void TfrmCrop::btnResetClick()
     moving_ = false;
     for (int& v : last_) v = 0;
     PlaceTracker();
+    ShowResult();
 }
 
 void TfrmCrop::btnOkClick()
 {
     if (row_ >= 0 && row_ < jobs_.Count()) {
         TlvFilesRecord& job = jobs_.Record(row_);
-        job.CropUpView = spedUp_->value();
-        job.CropLeftView = spedLeft_->value();
-        job.CropDownView = spedDown_->value();
-        job.CropRightView = spedRight_->value();
-        const int w = preview_->VideoWidth(), h = preview_->VideoHeight();
-        job.CropTop = SourceMargin(job.CropUpView, h, picture_.height());
-        job.CropBottom = SourceMargin(job.CropDownView, h, picture_.height());
-        job.CropLeft = SourceMargin(job.CropLeftView, w, picture_.width());
-        job.CropRight = SourceMargin(job.CropRightView, w, picture_.width());
+        job.CropTop = Even(spedUp_->value());
+        job.CropLeft = Even(spedLeft_->value());
+        job.CropBottom = Even(spedDown_->value());
+        job.CropRight = Even(spedRight_->value());
+        // The window's own values stay in preview pixels.
+        job.CropUpView = PreviewMargin(job.CropTop, SourceSize(mUp), PreviewSize(mUp));
+        job.CropLeftView = PreviewMargin(job.CropLeft, SourceSize(mLeft), PreviewSize(mLeft));
+        job.CropDownView = PreviewMargin(job.CropBottom, SourceSize(mDown), PreviewSize(mDown));
+        job.CropRightView = PreviewMargin(job.CropRight, SourceSize(mRight), PreviewSize(mRight));
         if (cmbZoom_->currentIndex() == 0) job.ZoomMode = "full";
         if (cmbZoom_->currentIndex() == 1) job.ZoomMode = "lbox";
         jobs_.RecordChanged(row_);  // the saved job list follows

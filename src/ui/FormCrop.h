@@ -1,8 +1,10 @@
 #pragma once
 // The crop window: a rubber band over the playing, treated preview and four
-// margin fields in step with it. "Ok" stores the margins as entered (preview
-// pixels) and in source pixels (even numbers) in the current row's job.
-// Created anew each time it opens.
+// margin fields in step with it. The fields and the "Result:" size are in
+// pixels of the source picture (even numbers once a field is left); the band
+// shows them scaled into the picture area. "Ok" stores the source margins as
+// the job's crop and, scaled back, the band's margins in preview pixels as
+// the window's own values. Created anew each time it opens.
 #include <QDialog>
 #include <QImage>
 #include <QRect>
@@ -31,6 +33,8 @@ QRect FitPicture(int width, int height, int areaWidth, int areaHeight);
 // A margin in preview pixels as source pixels: scaled when the sizes differ,
 // rounded, made even by halving with truncation and doubling.
 int32_t SourceMargin(int viewMargin, int sourceSize, int previewSize);
+// A margin in source pixels as preview pixels, rounded.
+int PreviewMargin(int sourceMargin, int sourceSize, int previewSize);
 
 // The picture area: the last treated frame stretched into its fitted
 // rectangle on sky blue.
@@ -79,14 +83,18 @@ private:
     void Opened();
     void TrackerChanged();
     void SpinChanged(QSpinBox* changed);
+    void SpinLeft(QSpinBox* box);
     void PlaceTracker();
+    void ShowResult();
+    int SourceSize(int margin) const;
+    int PreviewSize(int margin) const;
     void btnResetClick();
     void btnOkClick();
 
     TJobList& jobs_;
     int row_ = -1;
     QRect picture_;
-    int last_[4] = {0, 0, 0, 0};  // up, left, down, right
+    int last_[4] = {0, 0, 0, 0};  // up, left, down, right, in source pixels
     bool moving_ = false;
     bool noVideo_ = false;
     TJobPreviewPainter painter_;
@@ -100,6 +108,7 @@ private:
     QSpinBox* spedRight_ = nullptr;
     QComboBox* cmbZoom_ = nullptr;
     QLabel* lblSourceName_ = nullptr;
+    QLabel* lblResult_ = nullptr;
     QPushButton* btnReset_ = nullptr;
     QPushButton* btnDefault_ = nullptr;
     QPushButton* btnOk_ = nullptr;

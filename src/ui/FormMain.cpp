@@ -17,11 +17,13 @@
 #include "ui/ShellOpen.h"
 #include "ui/Skins.h"
 #include "ui/StatusLine.h"
+#include "ui/TypedFolder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -34,10 +36,31 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <utility>
 
 namespace quorvia::ui {
 namespace {
+
+// Calls onLeave when the watched field loses the focus to another control
+// of its window (not to a popup, a dialog or another program).
+class TLeaveFilter : public QObject {
+public:
+    TLeaveFilter(QObject* parent, std::function<void()> onLeave) : QObject(parent), onLeave_(std::move(onLeave)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) onLeave_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onLeave_;
+};
 
 QToolButton* MakeToolButton(QWidget* parent, const char* caption, const char* name)
 {
@@ -208,7 +231,6 @@ QWidget* TfrmMain::BuildOutputRow()
     auto* label = new QLabel(QString::fromUtf8(kLblOutputFolder), row);
     edtOutPutDir_ = new QLineEdit(row);
     edtOutPutDir_->setObjectName(QStringLiteral("edtOutPutDir"));
-    edtOutPutDir_->setReadOnly(true);
     QPalette fieldColours = edtOutPutDir_->palette();
     fieldColours.setColor(QPalette::Base, QColor(TProfilePicker::kBackground));  // as the profile field
     edtOutPutDir_->setPalette(fieldColours);
@@ -216,7 +238,7 @@ QWidget* TfrmMain::BuildOutputRow()
     btnBrows_->setObjectName(QStringLiteral("btnBrows"));
     btnOpen_ = new QPushButton(QString::fromUtf8(kBtnOpen), row);
     btnOpen_->setObjectName(QStringLiteral("btnOpen"));
-    btnStartOut_ = new QPushButton(QString::fromUtf8(kBtnStart), row);
+    btnStartOut_ = new QPushButton(QString::fromUtf8(kBtnStartOut), row);
     btnStartOut_->setObjectName(QStringLiteral("btnStartOut"));
     label->setBuddy(edtOutPutDir_);
     layout->addWidget(label);
@@ -226,6 +248,11 @@ QWidget* TfrmMain::BuildOutputRow()
     layout->addSpacing(12);
     layout->addWidget(btnStartOut_);
     connect(edtOutPutDir_, &QLineEdit::textChanged, this, &TfrmMain::edtOutPutDirChange);
+    // A typed folder is taken on Enter or when another control gets the
+    // focus, not on each key nor when a dialog or another program takes it.
+    connect(edtOutPutDir_, &QLineEdit::textEdited, this, [this] { outputTyped_ = true; });
+    connect(edtOutPutDir_, &QLineEdit::returnPressed, this, &TfrmMain::TakeTypedOutputDir);
+    edtOutPutDir_->installEventFilter(new TLeaveFilter(edtOutPutDir_, [this] { TakeTypedOutputDir(); }));
     connect(btnOpen_, &QPushButton::clicked, this, &TfrmMain::btnOpenClick);
     connect(btnBrows_, &QPushButton::clicked, this, &TfrmMain::btnBrowsClick);
     connect(btnStartOut_, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
@@ -251,12 +278,17 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::FirstShow()
 {
-    resize(kWidth, kHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r(QPoint(), frameGeometry().size());
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
+    // Where the user left the window, else centred at its own size.
+    const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(ReadSetting(kKeyWindowGeometry, "")));
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        resize(kWidth, kHeight);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect r(QPoint(), frameGeometry().size());
+            r.moveCenter(screen->availableGeometry().center());
+            move(r.topLeft());
+        }
     }
+    lvFiles_->RestoreColumnWidths(QString::fromStdString(ReadSetting(kKeyListColumns, "")));
 
     // Loading the field writes nothing back.
     loadingOutputDir_ = true;
@@ -279,9 +311,36 @@ void TfrmMain::FirstShow()
     }
 }
 
+void TfrmMain::TakeTypedOutputDir()
+{
+    if (!outputTyped_) return;
+    outputTyped_ = false;
+    const TTypedFolder typed = CheckTypedFolder(edtOutPutDir_->text());
+    bool take = typed.Verdict == TTypedFolder::tfUsable;
+    if (typed.Verdict == TTypedFolder::tfRefused) {
+        MessageBoxes()->Show(mkWarning, ApplicationTitle(), QString::fromUtf8(kFolderRefused).arg(typed.Path, typed.Reason));
+    } else if (typed.Verdict == TTypedFolder::tfMissing &&
+               MessageBoxes()->Question(ApplicationTitle(), QString::fromUtf8(kFolderCreateQuestion).arg(typed.Path))) {
+        const QString failure = MakeTypedFolder(typed.Path);
+        take = failure.isEmpty();
+        if (!take)
+            MessageBoxes()->Show(mkWarning, ApplicationTitle(), QString::fromUtf8(kFolderNotCreated).arg(typed.Path, failure));
+    }
+    if (take) {
+        const bool same = edtOutPutDir_->text() == typed.Path;
+        edtOutPutDir_->setText(typed.Path);
+        if (same) edtOutPutDirChange();
+        return;
+    }
+    // Not taken: the field shows the stored folder again.
+    loadingOutputDir_ = true;
+    edtOutPutDir_->setText(QString::fromStdString(ReadSetting(kKeyOutPutDir, DefaultOutputFolder())));
+    loadingOutputDir_ = false;
+}
+
 void TfrmMain::edtOutPutDirChange()
 {
-    if (loadingOutputDir_) return;
+    if (loadingOutputDir_ || outputTyped_) return;
     WriteSetting(kKeyOutPutDir, edtOutPutDir_->text().toStdString());
     ShowDestinations();
 }
@@ -338,6 +397,10 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     if (picker_) {
         picker_->HideList();
         if (shownOnce_) picker_->StoreCategoryStates();
+    }
+    if (shownOnce_) {
+        WriteSetting(kKeyWindowGeometry, saveGeometry().toBase64().toStdString());
+        WriteSetting(kKeyListColumns, lvFiles_->ColumnWidthsText().toStdString());
     }
     driver_.reset();
     StopSavingJobList();

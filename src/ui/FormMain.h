@@ -117,6 +117,7 @@ private:
     void LoadLibraries();
     void FirstShow();
     void edtOutPutDirChange();
+    void TakeTypedOutputDir();
     void btnOpenClick();
     void btnBrowsClick();
     void UpdateButtons();
@@ -193,6 +194,7 @@ private:
     bool shownOnce_ = false;
     bool quitAfterRun_ = false;  // the window closes when the run is over
     bool loadingOutputDir_ = false;
+    bool outputTyped_ = false;  // the field holds typed text not yet taken
     QSet<QAction*> pending_;  // actions whose windows are not built yet
     QStringList startFiles_;  // command-line files waiting for the first showing
     QStringList filesAfterRun_;  // files that came during a run

@@ -1,7 +1,7 @@
 #pragma once
 // The preferences window: snapshot folder, sizes, formats and JPEG quality,
 // and the conversion threads' priority, in section "settings" of the
-// program INI. Written only by "&Ok" (and "&Brows", at once).
+// program INI. Written only by "&Ok" (and "&Browse", at once).
 #include <QDialog>
 
 class QButtonGroup;

@@ -3,17 +3,21 @@
 #include "jobs/JobList.h"
 #include "ui/EditWindowSupport.h"
 #include "ui/FrameSinkWidget.h"
+#include "ui/MessageBoxes.h"
 #include "ui/Messages.h"
 #include "ui/PreviewTransport.h"
 #include "ui/SelectionSlider.h"
+#include "ui/TypedTime.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvia::ui {
 
@@ -21,12 +25,16 @@ namespace {
 
 constexpr int64_t kAlmostNothing = 1000;  // microseconds
 
-QLineEdit* TimeEdit(QWidget* parent, const char* name)
+QLineEdit* TimeEdit(QWidget* parent, const char* name, bool typed)
 {
-    auto* e = new QLineEdit(parent);
+    auto* e = new TTypedEdit(parent);
     e->setObjectName(QLatin1String(name));
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
+    if (typed) {
+        e->setToolTip(QString::fromUtf8(kHintTypedTime));
+    } else {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    }
     return e;
 }
 
@@ -39,11 +47,11 @@ TfrmTrim::TfrmTrim(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     preview_ = new TPreviewTransport(this);
     preview_->Painter = [this](BgrPicture& frame) { painter_.Paint(frame); };
     preview_->OnOpened = [this](int64_t duration) { Opened(duration); };
+    // Rewound to the start: the labels keep their captions and the length.
     preview_->OnEnded = [this] {
         preview_->Slider()->ClearSelection();
         preview_->Slider()->setEnabled(false);
-        preview_->TimeLabel()->setText(QString::fromUtf8(kPreviewClearTime));
-        preview_->LengthLabel()->setText(QString::fromUtf8(kPreviewClearTime));
+        preview_->TimeLabel()->setText(preview_->PositionText(0));
     };
     preview_->Screen()->setFixedSize(372, 260);
 
@@ -62,9 +70,9 @@ TfrmTrim::TfrmTrim(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     lblSourceName_ = new QLabel(this);
     lblSourceName_->setObjectName(QStringLiteral("lblSourceName"));
     lblSourceName_->setWordWrap(true);
-    edtStart_ = TimeEdit(this, "edtStart");
-    edtEnd_ = TimeEdit(this, "edtEnd");
-    edtTrimLength_ = TimeEdit(this, "edtTrimLength");
+    edtStart_ = TimeEdit(this, "edtStart", true);
+    edtEnd_ = TimeEdit(this, "edtEnd", true);
+    edtTrimLength_ = TimeEdit(this, "edtTrimLength", false);
     {
         QPalette p = edtTrimLength_->palette();
         p.setColor(QPalette::Base, palette().color(QPalette::Light));
@@ -72,7 +80,9 @@ TfrmTrim::TfrmTrim(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
         edtTrimLength_->setPalette(p);
     }
     btnOk1_ = EditButton(this, kBtnTakeTime, "btnOk1");
-    btnOk2_ = EditButton(this, kBtnTakeTime, "btnOk2");
+    btnOk2_ = EditButton(this, kBtnTakeEndTime, "btnOk2");
+    btnOk1_->setToolTip(QString::fromUtf8(kHintTakeStart));
+    btnOk2_->setToolTip(QString::fromUtf8(kHintTakeEnd));
     btnReset_ = EditButton(this, kBtnTrimReset, "btnReset");
     btnDefault_ = EditButton(this, kBtnDefaultAccel, "btnDefault");
     btnOk_ = EditButton(this, kBtnOkPlain, "btnOk");
@@ -91,8 +101,8 @@ TfrmTrim::TfrmTrim(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
         if (take) right->addWidget(take, r, 1);
         ++r;
     };
-    timeRow(kLblSetStart, edtStart_, btnOk1_);
-    timeRow(kLblSetEnd, edtEnd_, btnOk2_);
+    timeRow(kLblSetStartKeyed, edtStart_, btnOk1_);
+    timeRow(kLblSetEndKeyed, edtEnd_, btnOk2_);
     timeRow(kLblTrimLength, edtTrimLength_, nullptr);
     auto* resets = new QHBoxLayout;
     resets->addWidget(btnReset_);
@@ -106,15 +116,17 @@ TfrmTrim::TfrmTrim(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     top->addLayout(right, 1);
     LayOutEditWindow(this, top, btnOk_, btnCancel_);
 
-    connect(btnOk1_, &QPushButton::clicked, this, [this] { TakePosition(false); });
-    connect(btnOk2_, &QPushButton::clicked, this, [this] { TakePosition(true); });
+    connect(btnOk1_, &QPushButton::clicked, this, [this] { Confirm(false); });
+    connect(btnOk2_, &QPushButton::clicked, this, [this] { Confirm(true); });
+    connect(edtStart_, &QLineEdit::returnPressed, this, [this] { Confirm(false); });
+    connect(edtEnd_, &QLineEdit::returnPressed, this, [this] { Confirm(true); });
     connect(btnReset_, &QPushButton::clicked, this, &TfrmTrim::btnResetClick);
     connect(btnDefault_, &QPushButton::clicked, this, &TfrmTrim::btnResetClick);
     connect(btnOk_, &QPushButton::clicked, this, &TfrmTrim::btnOkClick);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
-    ChainTabOrder({preview_->Slider(), preview_->PlayButton(), preview_->PauseButton(), btnOk1_, btnOk2_, btnReset_,
-                   btnDefault_, btnOk_, btnCancel_});
+    ChainTabOrder({preview_->Slider(), preview_->PlayButton(), preview_->PauseButton(), edtStart_, btnOk1_, edtEnd_,
+                   btnOk2_, btnReset_, btnDefault_, btnOk_, btnCancel_});
     resize(kWidth, kHeight);
 }
 
@@ -128,6 +140,8 @@ void TfrmTrim::showEvent(QShowEvent* event)
     lblSourceName_->clear();
     edtStart_->clear();
     edtEnd_->clear();
+    edtStart_->setModified(false);
+    edtEnd_->setModified(false);
     edtTrimLength_->clear();
     preview_->TimeLabel()->clear();
     preview_->LengthLabel()->clear();
@@ -153,6 +167,7 @@ void TfrmTrim::Opened(int64_t duration)
     end_ = job.TrimDuration > 0 ? job.TrimStart + job.TrimDuration : duration;
     ShowTimes();
     preview_->Slider()->SetSelection(preview_->SliderPositionOf(start_), preview_->SliderPositionOf(end_));
+    preview_->TimeLabel()->setText(preview_->PositionText(0));
 }
 
 void TfrmTrim::ShowTimes()
@@ -162,13 +177,73 @@ void TfrmTrim::ShowTimes()
     edtTrimLength_->setText(EditTimeText(end_ - start_));
 }
 
+// Enter in a field or the "Ok" beside it: the time typed there, or, when
+// nothing was typed since it was last shown, the preview's time.
+void TfrmTrim::Confirm(bool asEnd)
+{
+    if ((asEnd ? edtEnd_ : edtStart_)->isModified())
+        TakeTyped(asEnd);
+    else
+        TakePosition(asEnd);
+}
+
 // The position shown becomes the start or the end; nothing while it is 0.
 void TfrmTrim::TakePosition(bool asEnd)
 {
     const int64_t pts = preview_->Player().CurrentPTS();
     if (pts <= 0) return;
-    (asEnd ? end_ : start_) = pts;
-    (asEnd ? edtEnd_ : edtStart_)->setText(EditTimeText(pts));
+    SetTime(asEnd, pts);
+}
+
+// A typed end past the file's end is the file's end; anything else that
+// would not give a range inside the file is refused and left in the field
+// to be corrected. A time taken seeks the preview there.
+bool TfrmTrim::TakeTyped(bool asEnd)
+{
+    QLineEdit* edit = asEnd ? edtEnd_ : edtStart_;
+    const int64_t duration = preview_->Duration();
+    const QString typed = edit->text().trimmed();
+    std::optional<int64_t> time = ParseTypedTime(typed.toStdString());
+    QString refusal;
+    if (!time) {
+        refusal = QString::fromUtf8(kTrimNotATime).arg(typed);
+    } else if (asEnd) {
+        time = std::min(*time, duration);
+        if (*time <= start_)
+            refusal = QString::fromUtf8(kTrimEndNotAfterStart).arg(EditTimeText(*time), EditTimeText(start_));
+    } else if (*time >= duration) {
+        refusal = QString::fromUtf8(kTrimStartBeyondLength).arg(EditTimeText(*time), EditTimeText(duration));
+    } else if (*time >= end_) {
+        refusal = QString::fromUtf8(kTrimStartNotBeforeEnd).arg(EditTimeText(*time), EditTimeText(end_));
+    }
+    if (!refusal.isEmpty()) {
+        MessageBoxes()->Show(mkWarning, QString::fromUtf8(kTrimTitle), refusal);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
+    SetTime(asEnd, *time);
+    preview_->SeekTo(*time);
+    return true;
+}
+
+// "Ok" of the window takes what is still typed in the fields, as Enter would;
+// a start typed past the old end waits for the new end.
+bool TfrmTrim::TakePendingTyped()
+{
+    const std::optional<int64_t> start = ParseTypedTime(edtStart_->text().trimmed().toStdString());
+    const bool startFirst = !start || *start < end_;
+    for (bool asEnd : {!startFirst, startFirst}) {
+        QLineEdit* edit = asEnd ? edtEnd_ : edtStart_;
+        if (edit->isModified() && !TakeTyped(asEnd)) return false;
+    }
+    return true;
+}
+
+void TfrmTrim::SetTime(bool asEnd, int64_t time)
+{
+    (asEnd ? end_ : start_) = time;
+    (asEnd ? edtEnd_ : edtStart_)->setText(EditTimeText(time));
     if (end_ > start_) edtTrimLength_->setText(EditTimeText(end_ - start_));
     TSelectionSlider* slider = preview_->Slider();
     if (asEnd)
@@ -187,6 +262,7 @@ void TfrmTrim::btnResetClick()
 
 void TfrmTrim::btnOkClick()
 {
+    if (!TakePendingTyped()) return;
     if (row_ >= 0 && row_ < jobs_.Count()) {
         TlvFilesRecord& job = jobs_.Record(row_);
         const int64_t duration = preview_->Duration();

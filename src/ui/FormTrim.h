@@ -2,6 +2,9 @@
 // The trim window: start and end of the part of a source that is converted,
 // picked while the file plays. Writes TrimStart and TrimDuration of the
 // current row's job and the row's "Trimmed Length" cell, on "Ok" only.
+// Start and end are either taken from the playing preview or typed
+// (hh:mm:ss.mmm, mm:ss or seconds) and confirmed with Enter or the "Ok"
+// beside the field, which then seeks there.
 // Created on first use and kept; each showing opens the current row again.
 #include <QDialog>
 #include <cstdint>
@@ -42,7 +45,11 @@ private:
     void ShowRow();
     void Opened(int64_t duration);
     void ShowTimes();
+    void Confirm(bool asEnd);
     void TakePosition(bool asEnd);
+    bool TakeTyped(bool asEnd);
+    bool TakePendingTyped();
+    void SetTime(bool asEnd, int64_t time);
     void btnResetClick();
     void btnOkClick();
 

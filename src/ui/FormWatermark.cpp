@@ -7,6 +7,7 @@
 #include "ui/PreviewTransport.h"
 #include "ui/SelectionSlider.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -67,8 +68,9 @@ QSlider* MakeSlider(QWidget* parent, const char* name, int low, int high)
     return s;
 }
 
-// A slider with its number in a read-only edit (positions, opacity) or a
-// spin box set both ways (effects), on one grid row.
+// A slider with its number in an edit that takes a typed number (positions,
+// opacity; Enter or leaving the edit moves the slider, anything outside the
+// range is not taken) or a spin box set both ways (effects), on one grid row.
 QSlider* SliderRow(QGridLayout* grid, int row, const char* caption, const char* name, int low, int high,
                    const char* numberName, bool spin, const char* unit = nullptr)
 {
@@ -86,12 +88,21 @@ QSlider* SliderRow(QGridLayout* grid, int row, const char* caption, const char* 
         QObject::connect(box, &QSpinBox::valueChanged, s, &QSlider::setValue);
         grid->addWidget(box, row, 2);
     } else {
-        auto* edit = new QLineEdit(QStringLiteral("0"), page);
+        auto* edit = new TTypedEdit(QStringLiteral("0"), page);
         edit->setObjectName(QLatin1String(numberName));
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::NoFocus);
         edit->setMaximumWidth(48);
         QObject::connect(s, &QSlider::valueChanged, edit, [edit](int v) { edit->setText(QString::number(v)); });
+        QObject::connect(edit, &QLineEdit::editingFinished, s, [edit, s, low, high] {
+            bool ok = false;
+            const int typed = edit->text().trimmed().toInt(&ok);
+            if (ok && typed >= low && typed <= high) {
+                s->setValue(typed);
+                return;
+            }
+            // Not a number of the range: the edit shows the slider's value again.
+            QApplication::beep();
+            edit->setText(QString::number(s->value()));
+        });
         grid->addWidget(edit, row, 2);
     }
     if (unit) grid->addWidget(new QLabel(QString::fromUtf8(unit), page), row, 3);

@@ -1,5 +1,9 @@
 #include "ui/JobListModel.h"
 
+#include "ui/JobMarks.h"
+#include "ui/Messages.h"
+
+#include <QFileInfo>
 #include <QSize>
 
 namespace quorvia::ui {
@@ -39,12 +43,29 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= list_.Count()) return {};
     const auto column = static_cast<TJobColumn>(index.column());
     switch (role) {
-    case Qt::DisplayRole: return QString::fromStdString(list_.Text(index.row(), column));
+    case Qt::DisplayRole:
+        // The file's name; its folder is in the tooltip.
+        if (column == jcSource) return QFileInfo(QString::fromStdString(list_.Text(index.row(), column))).fileName();
+        return QString::fromStdString(list_.Text(index.row(), column));
     case Qt::ToolTipRole: {
         // A failed conversion keeps its last percentage; the reason is one hover away.
         const std::string& error = list_.Row(index.row()).Error;
         if (column == jcProgress && !error.empty()) return QString::fromStdString(error);
-        return QString::fromStdString(list_.Text(index.row(), column));
+        QString tip = QString::fromStdString(list_.Text(index.row(), column));
+        if (column == jcSource) {
+            const TJobMarks marks = MarksOf(list_.Record(index.row()));
+            if (marks.Any()) tip += u'\n' + marks.Tip;
+        }
+        return tip;
+    }
+    case kMarksRole: {
+        if (column != jcSource) return {};
+        const TJobMarks marks = MarksOf(list_.Record(index.row()));
+        QString letters;
+        if (marks.Trim) letters += QString::fromUtf8(kMarkTrimLetter);
+        if (marks.Crop) letters += QString::fromUtf8(kMarkCropLetter);
+        if (marks.Effects) letters += QString::fromUtf8(kMarkEffectsLetter);
+        return letters;
     }
     case Qt::CheckStateRole:
         if (column == jcSource) return list_.Checked(index.row()) ? Qt::Checked : Qt::Unchecked;

@@ -11,6 +11,10 @@ namespace quorvia::ui {
 class TJobListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The Source cell's marks as letters ("T", "C", "E" for trim, crop and
+    // effects), in that order; empty without any.
+    static constexpr int kMarksRole = Qt::UserRole + 1;
+
     explicit TJobListModel(TJobList& list, QObject* parent = nullptr);
     ~TJobListModel() override;
 

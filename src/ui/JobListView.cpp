@@ -1,5 +1,7 @@
 #include "ui/JobListView.h"
 
+#include "jobs/JobList.h"
+
 #include "ui/ItemPainting.h"
 #include "ui/JobListModel.h"
 #include "ui/Skins.h"
@@ -11,9 +13,16 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QStringList>
 #include <QUrl>
 
 namespace quorvia::ui {
+namespace {
+// Remembered widths outside these are not taken.
+constexpr int kMinColumnWidth = 30;
+constexpr int kMaxColumnWidth = 4000;
+}  // namespace
 
 // ---------------------------------------------------------------- delegate
 
@@ -43,6 +52,28 @@ void TJobListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             painter->drawLine(b, c);
         }
         text.setLeft(box.right() + 5);
+    }
+    // The marks of a job that trims, crops or treats the picture, at the
+    // cell's right end.
+    const QString marks = index.data(TJobListModel::kMarksRole).toString();
+    if (!marks.isEmpty()) {
+        QFont small = option.font;
+        small.setBold(true);
+        small.setPointSizeF(std::max(6.0, option.font.pointSizeF() * 0.75));
+        painter->setFont(small);
+        const int side = std::min(kMarkSize, option.rect.height() - 4);
+        int right = option.rect.right() - 3;
+        for (int i = static_cast<int>(marks.size()) - 1; i >= 0; --i) {
+            const QRect badge(right - side + 1, option.rect.top() + (option.rect.height() - side) / 2, side, side);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(option.palette.color(QPalette::Highlight));
+            painter->drawRoundedRect(badge, 3, 3);
+            painter->setPen(Qt::white);
+            painter->drawText(badge, Qt::AlignCenter, marks.mid(i, 1));
+            right = badge.left() - 3;
+        }
+        text.setRight(std::max(text.left(), right - 2));
     }
     painter->setPen(Qt::black);
     painter->setFont(option.font);
@@ -114,8 +145,52 @@ void TJobListView::BuildColumns()
     for (int c = 0; c < kJobColumnCount; ++c) {
         const auto column = static_cast<TJobColumn>(c);
         const int caption = metrics.horizontalAdvance(QString::fromUtf8(JobColumnCaption(column))) + 14;
-        setColumnWidth(c, std::max(JobColumnWidth(column), caption));
+        setColumnWidth(c, remembered_.size() == kJobColumnCount ? remembered_[c]
+                                                                : std::max(JobColumnWidth(column), caption));
     }
+    FitColumns();
+}
+
+QString TJobListView::ColumnWidthsText() const
+{
+    QStringList widths;
+    for (int c = 0; c < kJobColumnCount; ++c) widths << QString::number(columnWidth(c));
+    return widths.join(u',');
+}
+
+void TJobListView::RestoreColumnWidths(const QString& text)
+{
+    QList<int> widths;
+    for (const QString& part : text.split(u',')) {
+        bool ok = false;
+        const int w = part.trimmed().toInt(&ok);
+        if (!ok || w < kMinColumnWidth || w > kMaxColumnWidth) return;
+        widths << w;
+    }
+    if (widths.size() != kJobColumnCount) return;
+    remembered_ = widths;
+    BuildColumns();
+}
+
+void TJobListView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    FitColumns();
+}
+
+void TJobListView::FitColumns()
+{
+    const int room = viewport()->width();
+    if (room <= 0) return;
+    int others = 0;
+    for (int c = 0; c < kJobColumnCount; ++c)
+        if (c != jcSource && c != jcDestinationFile) others += columnWidth(c);
+    const int source = columnWidth(jcSource), destination = columnWidth(jcDestinationFile);
+    const int shared = std::max(room - others, 2 * kMinColumnWidth);
+    const int total = std::max(1, source + destination);
+    const int newSource = std::max(kMinColumnWidth, static_cast<int>(static_cast<int64_t>(shared) * source / total));
+    setColumnWidth(jcSource, newSource);
+    setColumnWidth(jcDestinationFile, std::max(kMinColumnWidth, shared - newSource));
 }
 
 void TJobListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

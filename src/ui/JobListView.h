@@ -17,6 +17,7 @@ class TJobListDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kCheckSize = 13;
+    static constexpr int kMarkSize = 14;
     static QRect CheckRect(const QRect& cell);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -30,8 +31,13 @@ class TJobListView : public QTreeView {
 public:
     TJobListView(TJobListModel& model, QWidget* parent = nullptr);
 
-    // Builds the five columns with their widths.
+    // Builds the five columns with their widths (the remembered ones, when
+    // there are), then fits them to the view.
     void BuildColumns();
+    // Column widths as "w1,w2,..." to remember, and set again from that text
+    // (a text that does not fit the columns is ignored).
+    QString ColumnWidthsText() const;
+    void RestoreColumnWidths(const QString& text);
 
 signals:
     void FilesDropped(const QStringList& paths);
@@ -44,12 +50,17 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SyncFromList(int row);
+    // The Source and Destination File columns share the width the others
+    // leave, in the proportion they have.
+    void FitColumns();
 
     TJobListModel& model_;
     bool syncing_ = false;
+    QList<int> remembered_;
 };
 
 }  // namespace quorvia::ui

@@ -13,9 +13,11 @@ inline constexpr const char* kUnknownErrorText = "Unknown error";
 inline constexpr const char* kBtnAdd = "&Add";
 inline constexpr const char* kBtnRemove = "&Remove";
 inline constexpr const char* kBtnClear = "&Clear";
-inline constexpr const char* kBtnEdit = "&Edit";
+inline constexpr const char* kBtnEdit = "E&dit";
 inline constexpr const char* kBtnStart = "&Start";
-inline constexpr const char* kBtnExit = "&Exit";
+// The second "Start" (beside the output folder) leaves Alt+S to the first.
+inline constexpr const char* kBtnStartOut = "Start";
+inline constexpr const char* kBtnExit = "E&xit";
 inline constexpr const char* kBtnSettings = "&Settings";
 
 // Menus of the main window.
@@ -31,7 +33,7 @@ inline constexpr const char* kMnuEdit = "&Edit";
 inline constexpr const char* kMnuCrop = "&Crop";
 inline constexpr const char* kMnuTrim = "&Trim";
 inline constexpr const char* kMnuEffect = "&Video Effect && Water Mark";
-inline constexpr const char* kMnuCheckAll = "&Check All";
+inline constexpr const char* kMnuCheckAll = "Check &All";
 inline constexpr const char* kMnuUncheckAll = "&Uncheck All";
 inline constexpr const char* kMnuReverseCheck = "&Reverse Check";
 inline constexpr const char* kMnuCheck = "C&heck";
@@ -55,11 +57,33 @@ inline constexpr const char* kPopAdd = "Add";
 inline constexpr const char* kPopRemove = "Remove";
 inline constexpr const char* kPopClear = "Clear";
 inline constexpr const char* kPopStart = "Start";
-inline constexpr const char* kPopFileInfo = "Video Infomation";
+inline constexpr const char* kPopFileInfo = "Video Information";
+
+// Marks of rows whose job trims, crops or treats the picture, and their tooltip.
+inline constexpr const char* kMarkTrimLetter = "T";
+inline constexpr const char* kMarkCropLetter = "C";
+inline constexpr const char* kMarkEffectsLetter = "E";
+inline constexpr const char* kMarkTrim = "Trim: %1 to %2";
+inline constexpr const char* kMarkTrimToEnd = "Trim: %1 to the end";
+inline constexpr const char* kMarkCrop = "Crop: %1 top, %2 left, %3 bottom, %4 right (pixels)";
+inline constexpr const char* kMarkEffects = "Effects: %1";
+inline constexpr const char* kMarkText = "text \"%1\"";
+inline constexpr const char* kMarkPicture = "picture %1";
+inline constexpr const char* kMarkBrightness = "brightness %1";
+inline constexpr const char* kMarkContrast = "contrast %1";
+inline constexpr const char* kMarkSaturation = "saturation %1";
+inline constexpr const char* kMarkExposure = "exposure %1";
 
 // Output folder row.
 inline constexpr const char* kLblOutputFolder = "Output Folder:";
-inline constexpr const char* kBtnBrows = "Brows";
+// A folder typed into the field, checked on leaving it.
+inline constexpr const char* kFolderNotAbsolute = "Type the whole path of a folder, starting with / or ~.";
+inline constexpr const char* kFolderIsAFile = "A file of that name is in the way.";
+inline constexpr const char* kFolderNotWritable = "You have no permission to write there.";
+inline constexpr const char* kFolderRefused = "%1 cannot be the output folder: %2";
+inline constexpr const char* kFolderCreateQuestion = "The folder %1 does not exist. Create it?";
+inline constexpr const char* kFolderNotCreated = "The folder %1 cannot be created: %2";
+inline constexpr const char* kBtnBrows = "Browse";
 inline constexpr const char* kBtnOpen = "Open";
 
 // Profile picker.
@@ -120,8 +144,8 @@ inline constexpr const char* kBtnAddFolder = "Add &Folder";
 // Preferences window.
 inline constexpr const char* kPreferenceTitle = "Preference";
 inline constexpr const char* kLblSnapshotFolder = "Snapshot folder:";
-inline constexpr const char* kBtnOpenAccel = "&Open";
-inline constexpr const char* kBtnBrowsAccel = "&Brows";
+inline constexpr const char* kBtnOpenAccel = "O&pen";
+inline constexpr const char* kBtnBrowsAccel = "&Browse";
 inline constexpr const char* kLblSnapshotSize = "Snapshot size:";
 inline constexpr const char* kChkFullSize = "Full Size";
 inline constexpr const char* kChkSmallSize = "Small Size";
@@ -145,6 +169,15 @@ inline constexpr const char* kLblSelectDirectory = "Please select an output dire
 inline constexpr const char* kBtnOkPlain = "Ok";
 inline constexpr const char* kBtnCancelPlain = "Cancel";
 inline constexpr const char* kMsgCdRomFolder = "Output folder cannot be located in CD-ROM.Please select another folder.";
+inline constexpr const char* kLblFolderPath = "&Path:";
+inline constexpr const char* kBtnNewFolder = "&New Folder";
+inline constexpr const char* kNewFolderName = "New Folder";
+inline constexpr const char* kMsgNoSuchFolder = "There is no folder %1.";
+inline constexpr const char* kMsgSelectParentFolder = "Select the folder to make the new folder in.";
+inline constexpr const char* kMsgFolderNotCreated = "The new folder cannot be made in %1: %2.";
+inline constexpr const char* kMsgFolderNameInvalid = "A folder name cannot be empty or contain \"/\".";
+inline constexpr const char* kMsgFolderNameTaken = "There is already a folder or file named %1 here.";
+inline constexpr const char* kMsgFolderNotRenamed = "The folder %1 cannot be renamed to %2.";
 
 // About window.
 inline constexpr const char* kAboutTitle = "About";
@@ -167,6 +200,20 @@ inline constexpr const char* kLblTrimLength = "Trim Length:";
 inline constexpr const char* kLblTimeUnits = "(HH:MM:SS)";
 inline constexpr const char* kBtnTakeTime = "&Ok";
 inline constexpr const char* kBtnTrimReset = "&Reset";
+// The end's "Ok" shows the same caption with a letter of its own.
+inline constexpr const char* kBtnTakeEndTime = "O&k";
+inline constexpr const char* kLblSetStartKeyed = "Set &Start Time:";
+inline constexpr const char* kLblSetEndKeyed = "Set &End Time:";
+inline constexpr const char* kHintTakeStart =
+    "Set the start to the time typed (or, if none was typed, to the preview's time)";
+inline constexpr const char* kHintTakeEnd =
+    "Set the end to the time typed (or, if none was typed, to the preview's time)";
+inline constexpr const char* kHintTypedTime = "Type a time as hh:mm:ss.mmm, mm:ss or seconds and press Enter";
+inline constexpr const char* kTrimNotATime =
+    "\"%1\" is not a time. Type hh:mm:ss.mmm, mm:ss or seconds, for example 1:15 or 75.5.";
+inline constexpr const char* kTrimStartBeyondLength = "The start %1 must come before the end of the file (%2).";
+inline constexpr const char* kTrimStartNotBeforeEnd = "The start %1 must come before the end (%2).";
+inline constexpr const char* kTrimEndNotAfterStart = "The end %1 must come after the start (%2).";
 
 // Crop window.
 inline constexpr const char* kCropTitle = "Crop";
@@ -181,6 +228,8 @@ inline constexpr const char* kLblCropLength = "Length:";
 inline constexpr const char* kLblCropSource = "Source File:";
 inline constexpr const char* kCropSecondUnit = " Second";
 inline constexpr const char* kCropLengthFormat = "%d.%.3d";
+inline constexpr const char* kLblCropResult = "Result: %1 x %2";
+inline constexpr const char* kHintCropMargin = "Pixels of the source picture cut off this side (even numbers)";
 
 // Watermark and effects window.
 inline constexpr const char* kWaterTitle = "Watermark";
@@ -200,10 +249,10 @@ inline constexpr const char* kLblHorizontalPosition = "Horizontal Position:";
 inline constexpr const char* kLblVerticalPosition = "Vertical Position:";
 inline constexpr const char* kLblPercent = "%";
 inline constexpr const char* kBtnClearText = "Clear Text";
-inline constexpr const char* kBtnFontDialog = "F&ont...";
+inline constexpr const char* kBtnFontDialog = "&Font...";
 inline constexpr const char* kBtnColorDialog = "Co&lor...";
 inline constexpr const char* kLblImage = "Image:";
-inline constexpr const char* kBtnBrowsImage = "&Brows";
+inline constexpr const char* kBtnBrowsImage = "&Browse";
 inline constexpr const char* kBmpFilter = "Bitmap files (*.bmp)";
 inline constexpr const char* kLblTransparency = "Transparency:";
 inline constexpr const char* kRbTransparent1 = "Transparent style 1";
@@ -221,6 +270,9 @@ inline constexpr const char* kBtnWaterCancel = "&Cancel";
 // Program INI.
 inline constexpr const char* kSectionSettings = "settings";
 inline constexpr const char* kKeySkinIndex = "skinIndex";
+// The main window's place and size, and the job list's column widths.
+inline constexpr const char* kKeyWindowGeometry = "mainWindowGeometry";
+inline constexpr const char* kKeyListColumns = "jobListColumns";
 inline constexpr const char* kKeyOutPutDir = "OutPutDir";
 inline constexpr const char* kKeySnapOutPutDir = "SnapOutPutDir";
 inline constexpr const char* kKeySnapOutPutDirWrite = "snapOutPutDir";  // as the preferences window writes it
@@ -247,13 +299,13 @@ inline constexpr const char* kLibAVFolder = "LibAV";
 
 
 // File information window.
-inline constexpr const char* kInfoTitle = "File infomation";
+inline constexpr const char* kInfoTitle = "File information";
 inline constexpr const char* kLblFileName = "File Name:";
 inline constexpr const char* kLblDuration = "Duration:";
 inline constexpr const char* kGrpVideo = "Video ";
 inline constexpr const char* kGrpAudio = "Audio";
 inline constexpr const char* kInfoFormat = "Format:";
-inline constexpr const char* kInfoResloution = "Resloution:";
+inline constexpr const char* kInfoResolution = "Resolution:";
 inline constexpr const char* kInfoBitRate = "Bit Rate:";
 inline constexpr const char* kInfoFrameRate = "Frame Rate:";
 inline constexpr const char* kInfoTotalFrame = "Total Frame:";
@@ -261,6 +313,10 @@ inline constexpr const char* kInfoSampleRate = "Sample Rate:";
 inline constexpr const char* kInfoChannel = "Channel:";
 inline constexpr const char* kInfoSeconds = "%d.%.3d Second";
 inline constexpr const char* kAudioMark = "Audio:";
+inline constexpr const char* kVideoMark = "Video:";
+// A figure worked out from others, not stated by the file.
+inline constexpr const char* kInfoAbout = "about %1";
+inline constexpr const char* kInfoNotKnown = "N/A";
 
 // Files that could not be added.
 inline constexpr const char* kNotAddedCaption = "Files not added";

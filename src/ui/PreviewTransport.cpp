@@ -175,6 +175,16 @@ void TPreviewTransport::PauseClick()
     pause_->setEnabled(false);
 }
 
+void TPreviewTransport::SeekTo(int64_t time)
+{
+    if (time < 0 || duration_ <= 0) return;
+    {
+        const QSignalBlocker block(slider_);
+        slider_->setValue(SliderPositionOf(time));
+    }
+    player_->Seek(kSeekExact, false, time);
+}
+
 void TPreviewTransport::SeekToSlider()
 {
     const int64_t target = TimeOfSlider(slider_->value());

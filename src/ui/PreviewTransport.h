@@ -60,6 +60,9 @@ public:
     int VideoHeight() const { return videoHeight_; }
     bool Ended() const { return ended_.load(); }
     bool Paused() const { return paused_.load(); }
+    // Shows the picture at the time (not the key picture before it), the
+    // slider following; playing goes on from there.
+    void SeekTo(int64_t time);
     // Slider position of a time, and time of a slider position.
     int SliderPositionOf(int64_t time) const;
     int64_t TimeOfSlider(int position) const;

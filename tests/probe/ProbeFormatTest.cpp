@@ -73,6 +73,35 @@ TEST(ProbeFormat, Rates)
     for (const auto& c : cases) EXPECT_EQ(FormatRate(c.value, c.unit), c.text) << c.value;
 }
 
+TEST(ProbeFormat, EstimatedFrameCountAndBitRate)
+{
+    const struct {
+        int64_t us;
+        int num, den;
+        int64_t frames;
+    } frames[] = {
+        {20000000, 25, 1, 500},
+        {2000000, 30000, 1001, 60},  // 59.94, rounded
+        {3723456000LL, 24, 1, 89363},
+        {0, 25, 1, -1},
+        {AV_NOPTS_VALUE, 25, 1, -1},
+        {2000000, 0, 0, -1},
+        {2000000, 90000, 0, -1},
+    };
+    for (const auto& c : frames) EXPECT_EQ(EstimateFrameCount(c.us, c.num, c.den), c.frames) << c.us << " " << c.num;
+
+    const struct {
+        int64_t bytes, us, rate;
+    } rates[] = {
+        {31603, 2000000, 126412},
+        {5LL * 1073741824, 3600000000LL, 11930465},  // past 32 bits
+        {0, 2000000, -1},
+        {31603, 0, -1},
+        {31603, AV_NOPTS_VALUE, -1},
+    };
+    for (const auto& c : rates) EXPECT_EQ(EstimateBitRate(c.bytes, c.us), c.rate) << c.bytes << " " << c.us;
+}
+
 TEST(ProbeFormat, TagDisplayNames)
 {
     const struct {

@@ -136,6 +136,9 @@ TEST_F(ProbeStreams, MatchFfprobe)
                     << where;
                 EXPECT_EQ(QString("%1/%2").arg(info.FrameRateNum).arg(info.FrameRateDen), s["r_frame_rate"].toString())
                     << where;
+                // ffprobe leaves out a count the container does not state.
+                EXPECT_EQ(info.FrameCount, s.contains("nb_frames") ? s["nb_frames"].toString().toLongLong() : -1)
+                    << where;
                 if (s.contains("display_aspect_ratio")) {
                     EXPECT_NEAR(info.AspectRatio, Ratio(s["display_aspect_ratio"].toString()), 0.001) << where;
                 }

@@ -28,8 +28,8 @@ TEST(Catalogue, NamesAreKeptAsShipped)
     EXPECT_EQ(CategoryName(12), "Microsoft xbox 360");
     EXPECT_EQ(CategoryName(13), "Nitendeo WII");
     EXPECT_EQ(CategoryName(18), "Quick Time Video - MOV");
-    EXPECT_EQ(CategoryName(23), "General Video formates");
-    EXPECT_EQ(CategoryName(24), "General Audio formates");
+    EXPECT_EQ(CategoryName(23), "General Video formats");
+    EXPECT_EQ(CategoryName(24), "General Audio formats");
     EXPECT_EQ(CategoryName(25), "Modern formats");
     EXPECT_EQ(CategoryName(26), "");
 
@@ -39,7 +39,7 @@ TEST(Catalogue, NamesAreKeptAsShipped)
     EXPECT_EQ(EntryName(1402), "Mobile Phone 3GP2 h263 Video(*.3gp)");
     EXPECT_EQ(EntryName(2103), "HD MOV Video (*.mov)");
     EXPECT_EQ(EntryName(2309), "DV - PAL -Digital Video Format (*.dv)");
-    EXPECT_EQ(EntryName(2401), "AAC Advenced Audio Codec (*.aac)");
+    EXPECT_EQ(EntryName(2401), "AAC Advanced Audio Codec (*.aac)");
     EXPECT_EQ(EntryName(2403), "WMA - Windows Meida Audio (*.wma)");
     EXPECT_EQ(EntryName(1300), "Nitendeo Wii AVI Video (*.avi)");
     EXPECT_EQ(EntryName(9), "");

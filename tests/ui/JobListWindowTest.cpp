@@ -4,6 +4,7 @@
 #include "ConversionSupport.h"
 
 #include "ui/JobListModel.h"
+#include "ui/JobListView.h"
 #include "ui/Skins.h"
 
 #include <QApplication>
@@ -189,6 +190,92 @@ TEST_F(JobListWindowTest, DeleteKeyRemovesTheSelectedRowAndChecksFollowClicks)
     QTest::mouseClick(Find<QToolButton>(&w, "btnClear"), Qt::LeftButton);
     EXPECT_TRUE(w.Jobs().Empty());
     EXPECT_FALSE(Find<QToolButton>(&w, "btnStart")->isEnabled());
+}
+
+// The Source cell shows the file's name, with its folder and the marks of a
+// trim, a crop or effects in the tooltip; the marks are painted in the cell.
+TEST_F(JobListWindowTest, TheSourceCellShowsTheNameAndMarksOfTheEdits)
+{
+    const std::string a = Source("plain.mp4"), b = Source("edited.mp4");
+    ui::TfrmMain w;
+    w.show();
+    w.AddFiles({QString::fromStdString(a), QString::fromStdString(b)});
+    w.Jobs().UpdateRecord(1, [](TlvFilesRecord& job) {
+        job.TrimStart = 500000;
+        job.TrimDuration = 1000000;
+        job.CropTop = job.CropBottom = 8;
+        job.WaterText = "Hello";
+        job.Brightness = 300;
+    });
+    QAbstractItemModel* model = w.JobList()->model();
+    struct Case {
+        int row;
+        const char* name;
+        const char* marks;
+        QStringList tip;
+    };
+    const Case cases[] = {
+        {0, "plain.mp4", "", {QString::fromStdString(a)}},
+        {1,
+         "edited.mp4",
+         "TCE",
+         {QString::fromStdString(b), "Trim: 00:00:00.500 to 00:00:01.500",
+          "Crop: 8 top, 0 left, 8 bottom, 0 right (pixels)", "Effects: text \"Hello\", brightness 300"}},
+    };
+    for (const Case& c : cases) {
+        const QModelIndex source = model->index(c.row, 0);
+        EXPECT_EQ(source.data().toString(), QString(c.name));
+        EXPECT_EQ(source.data(ui::TJobListModel::kMarksRole).toString(), QString(c.marks));
+        EXPECT_EQ(source.data(Qt::ToolTipRole).toString().split(u'\n'), c.tip);
+    }
+    // The marks take the right end of the cell, in the selection colour.
+    const QImage shot = w.JobList()->viewport()->grab().toImage();
+    const QRect cell = w.JobList()->visualRect(model->index(1, 0));
+    const QColor accent = w.JobList()->palette().color(QPalette::Highlight);
+    EXPECT_EQ(shot.pixelColor(cell.right() - 4, cell.center().y() - 5), accent);
+    const QRect plain = w.JobList()->visualRect(model->index(0, 0));
+    EXPECT_NE(shot.pixelColor(plain.right() - 4, plain.center().y() - 5), accent);
+}
+
+// The name and destination columns take the room the window gives; the
+// window's place and size and the column widths come back at the next start.
+TEST_F(JobListWindowTest, ColumnsStretchAndTheWindowIsRemembered)
+{
+    ui::TJobListView* view = nullptr;
+    auto widths = [&] {
+        std::vector<int> out;
+        for (int c = 0; c < kJobColumnCount; ++c) out.push_back(view->columnWidth(c));
+        return out;
+    };
+    std::vector<int> before, after;
+    {
+        ui::TfrmMain w;
+        w.show();
+        w.AddFiles({QString::fromStdString(Source("s.mp4"))});
+        view = w.JobList();
+        view->setColumnWidth(jcLength, 90);
+        w.resize(ui::TfrmMain::kWidth, ui::TfrmMain::kHeight);
+        QCoreApplication::processEvents();
+        before = widths();
+        w.resize(1100, 700);
+        QCoreApplication::processEvents();
+        after = widths();
+        EXPECT_EQ(after[jcLength], 90);
+        EXPECT_EQ(after[jcTrimmedLength], before[jcTrimmedLength]);
+        EXPECT_EQ(after[jcProgress], before[jcProgress]);
+        EXPECT_GT(after[jcSource], before[jcSource]);
+        EXPECT_GT(after[jcDestinationFile], before[jcDestinationFile]);
+        int sum = 0;
+        for (int x : after) sum += x;
+        EXPECT_NEAR(sum, view->viewport()->width(), 2) << "no empty band and no scrolling";
+        w.close();
+    }
+    CreateGlobalObject().SetSettingsFile(settingsFile);  // freed by the close
+    ui::TfrmMain again;
+    again.show();
+    view = again.JobList();
+    EXPECT_EQ(again.size(), QSize(1100, 700));
+    EXPECT_EQ(widths(), after);
 }
 
 TEST_F(JobListWindowTest, OddRowsCarryTheSkinTint)

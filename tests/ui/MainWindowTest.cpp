@@ -8,6 +8,7 @@
 #include "ui/Messages.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -39,7 +40,7 @@ TEST_F(MainWindowTest, FirstShowingSetsTitlesSizeAndOutputFolder)
 
     auto* dir = Find<QLineEdit>(&w, "edtOutPutDir");
     EXPECT_EQ(dir->text().toStdString(), DefaultOutputFolder());
-    EXPECT_TRUE(dir->isReadOnly());
+    EXPECT_FALSE(dir->isReadOnly()) << "a folder can be typed";
     EXPECT_FALSE(std::filesystem::exists(settingsFile)) << "loading wrote the INI";
     EXPECT_FALSE(Find<QPlainTextEdit>(&w, "mmoLog")->isVisible());
     EXPECT_TRUE(Find<QPushButton>(&w, "btnBrows")->isEnabled());
@@ -56,7 +57,7 @@ TEST_F(MainWindowTest, ToolButtonsInOneRow)
     };
     const Button buttons[] = {
         {"btnAdd", "&Add", true},      {"btnRemove", "&Remove", false}, {"btnClear", "&Clear", false},
-        {"btnEdit", "&Edit", true},    {"btnStart", "&Start", false},   {"btnExit", "&Exit", true},
+        {"btnEdit", "E&dit", true},    {"btnStart", "&Start", false},   {"btnExit", "E&xit", true},
     };
     int lastX = -1;
     const int y = Find<QToolButton>(&w, "btnAdd")->mapTo(&w, QPoint()).y();
@@ -84,7 +85,7 @@ TEST_F(MainWindowTest, MenusAndCaptionsInOrder)
     const QStringList titles{"&File", "&Edit", "&Tools", "&Help"};
     const QList<QStringList> entries{
         {"&Add", "&Remove", "&Clear", "&Start", "-", "Se&ttings", "&Exit"},
-        {"&Crop", "&Trim", "&Video Effect && Water Mark", "-", "&Check All", "&Uncheck All", "&Reverse Check", "-",
+        {"&Crop", "&Trim", "&Video Effect && Water Mark", "-", "Check &All", "&Uncheck All", "&Reverse Check", "-",
          "C&heck", "U&ncheck"},
         {"&Preference", "&Skin"},
         {"&Help", "-", "&Web Site", "&Support and Contact", "&About"},
@@ -99,7 +100,7 @@ TEST_F(MainWindowTest, MenusAndCaptionsInOrder)
               (QStringList{"Default", "Gray", "Orange", "Purple", "Red", "Green", "Light blue"}));
     EXPECT_EQ(Captions(Find<QMenu>(&w, "pmFiles")),
               (QStringList{"&Crop", "&Trim", "&Video Effect && Water Mark", "-", "Add", "Remove", "Clear", "Start",
-                           "-", "Video Infomation"}));
+                           "-", "Video Information"}));
 
     // With an empty list: adding, the windows and the links work; what needs
     // rows does not.
@@ -250,6 +251,68 @@ TEST_F(MainWindowTest, ExitClosesAndFreesTheGlobalObject)
         emit Find<QMenu>(&w, "mnuSkin")->aboutToShow();
     }
     EXPECT_TRUE(RecordedOpens().opened.empty());
+}
+
+// A folder typed into the output field is taken on Enter or on leaving the
+// field for another control: created on request, refused with a reason.
+TEST_F(MainWindowTest, ATypedOutputFolderIsCheckedOnLeaving)
+{
+    const std::string home = QDir::homePath().toStdString();
+    const std::string existing = home + "/typed-existing";
+    std::filesystem::create_directories(existing);
+    const std::string aFile = home + "/a-file";
+    { std::FILE* f = std::fopen(aFile.c_str(), "w"); std::fclose(f); }
+    struct Case {
+        const char* name;
+        std::string typed;
+        bool tab;                // leave with Tab, else Enter
+        std::vector<bool> answers;
+        std::string stored;      // "" : the field's earlier folder stays
+        QString message;         // start of the one message, "" : none
+    };
+    const Case cases[] = {
+        {"an existing folder", existing, true, {}, existing, ""},
+        {"a new folder, created", "~/typed-new/inner", false, {true}, home + "/typed-new/inner",
+         QString::fromStdString("The folder " + home + "/typed-new/inner does not exist. Create it?")},
+        {"a new folder, declined", "~/declined", false, {false}, "",
+         QString::fromStdString("The folder " + home + "/declined does not exist. Create it?")},
+        {"a relative path", "videos", true, {}, "",
+         "videos cannot be the output folder: Type the whole path of a folder"},
+        {"a file in the way", aFile + "/x", false, {}, "",
+         QString::fromStdString(aFile + "/x cannot be the output folder: A file of that name is in the way.")},
+    };
+    TfrmMain w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* field = Find<QLineEdit>(&w, "edtOutPutDir");
+    for (const Case& c : cases) {
+        const std::string before = TIniFile(settingsFile).ReadString("settings", "OutPutDir", "");
+        RecordedMessages().shown.clear();
+        RecordedMessages().answers = c.answers;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromStdString(c.typed));
+        EXPECT_EQ(TIniFile(settingsFile).ReadString("settings", "OutPutDir", ""), before) << "not while typing";
+        QTest::keyClick(field, c.tab ? Qt::Key_Tab : Qt::Key_Return);
+        if (c.tab) {
+            EXPECT_FALSE(field->hasFocus()) << c.name;
+        }
+        const std::string expected = c.stored.empty() ? before : c.stored;
+        EXPECT_EQ(TIniFile(settingsFile).ReadString("settings", "OutPutDir", ""), expected) << c.name;
+        EXPECT_EQ(field->text().toStdString(), expected) << c.name;
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(RecordedMessages().shown.empty()) << c.name;
+        } else {
+            ASSERT_EQ(RecordedMessages().shown.size(), 1u) << c.name;
+            EXPECT_TRUE(RecordedMessages().shown[0].Text.startsWith(c.message))
+                << c.name << ": " << RecordedMessages().shown[0].Text.toStdString();
+        }
+        if (!c.stored.empty()) {
+            EXPECT_TRUE(std::filesystem::is_directory(c.stored)) << c.name;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(home + "/declined"));
 }
 
 // A stop signal that comes while a dialog is open (the refused files, the

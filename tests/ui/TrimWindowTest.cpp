@@ -218,4 +218,122 @@ TEST_F(EditWindowsTest, TrimStartAfterTheAutomaticRewindIsTheStart)
     EXPECT_EQ(w.Jobs().Record(0).TrimStart, 0);
 }
 
+
+class TrimWindowTest : public EditWindowsTest {
+protected:
+    // Replaces a field's text as a user does: click, select all, type.
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    }
+};
+
+// Times typed into the start and end fields, confirmed with Enter or the
+// "Ok" beside the field: taken and sought to, an end past the file's end
+// cut to it, anything else refused with a message and left to correct;
+// "Ok" of the window takes a time still typed.
+TEST_F(TrimWindowTest, TypedStartAndEndSeekAndAreStored)
+{
+    const std::string src = Clip("clip.mp4");
+    ui::TfrmMain w;
+    AddAndSelect(w, {QString::fromStdString(src)});
+    int64_t duration = 0;
+    WithModal<ui::TfrmTrim>(FindAction(&w, "mnuTrim"), [&](ui::TfrmTrim& t) {
+        ASSERT_TRUE(WaitOpened(t));
+        ui::TPreviewTransport& p = t.Preview();
+        duration = p.Duration();
+        QTest::mouseClick(p.PauseButton(), Qt::LeftButton);
+        struct Step {
+            const char* field;
+            const char* typed;
+            bool enter;            // else the "Ok" beside the field
+            int64_t taken;         // -1: refused
+            const char* message;   // part of the refusal
+        } steps[] = {
+            {"edtStart", "1.5", true, 1500000, nullptr},
+            {"edtEnd", "0:02.5", false, 2500000, nullptr},
+            {"edtStart", "abc", true, -1, "\"abc\" is not a time"},
+            {"edtStart", "1:75", false, -1, "\"1:75\" is not a time"},
+            {"edtStart", "00:00:07", true, -1, "The start 00:00:07.000 must come before the end of the file"},
+            {"edtStart", "2.5", true, -1, "The start 00:00:02.500 must come before the end (00:00:02.500)"},
+            {"edtEnd", "1", true, -1, "The end 00:00:01.000 must come after the start (00:00:01.500)"},
+            {"edtEnd", "99", true, duration, nullptr},
+            {"edtEnd", "00:00:02.750", false, 2750000, nullptr},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(s.field) + " " + s.typed);
+            RecordedMessages().shown.clear();
+            const bool isEnd = std::string(s.field) == "edtEnd";
+            auto* edit = Find<QLineEdit>(&t, s.field);
+            Type(edit, QString::fromUtf8(s.typed));
+            if (s.enter)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else
+                QTest::mouseClick(Find<QPushButton>(&t, isEnd ? "btnOk2" : "btnOk1"), Qt::LeftButton);
+            ASSERT_TRUE(t.isVisible());  // Enter does not close the window
+            if (s.taken < 0) {
+                ASSERT_EQ(RecordedMessages().shown.size(), 1u);
+                EXPECT_EQ(RecordedMessages().shown[0].Kind, ui::mkWarning);
+                EXPECT_TRUE(RecordedMessages().shown[0].Text.contains(QString::fromUtf8(s.message)))
+                    << RecordedMessages().shown[0].Text.toStdString();
+                EXPECT_EQ(edit->text(), QString::fromUtf8(s.typed));
+                continue;
+            }
+            EXPECT_TRUE(RecordedMessages().shown.empty());
+            EXPECT_EQ(edit->text(), ui::EditTimeText(s.taken));
+            EXPECT_EQ(isEnd ? t.End() : t.Start(), s.taken);
+            // The preview shows the picture there (the file's end: its last one).
+            const int64_t at = std::min(s.taken, duration - kFrame);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return std::llabs(p.Player().CurrentPTS() - at) < kFrame; }, 5000))
+                << p.Player().CurrentPTS();
+        }
+        EXPECT_EQ(Find<QLineEdit>(&t, "edtTrimLength")->text(), QString("00:00:01.250"));
+
+        // Typed and not confirmed: "Ok" refuses what is not a time and stays.
+        RecordedMessages().shown.clear();
+        Type(Find<QLineEdit>(&t, "edtStart"), "0.5");
+        Type(Find<QLineEdit>(&t, "edtEnd"), "2 s");
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk"), Qt::LeftButton);
+        ASSERT_TRUE(t.isVisible());
+        ASSERT_EQ(RecordedMessages().shown.size(), 1u);
+        EXPECT_TRUE(RecordedMessages().shown[0].Text.contains("\"2 s\" is not a time"));
+        Type(Find<QLineEdit>(&t, "edtEnd"), "2");
+        QTest::mouseClick(Find<QPushButton>(&t, "btnOk"), Qt::LeftButton);
+        EXPECT_FALSE(t.isVisible());
+    });
+    const TlvFilesRecord& job = w.Jobs().Record(0);
+    EXPECT_EQ(job.TrimStart, 500000);
+    EXPECT_EQ(job.TrimDuration, 1500000);
+    EXPECT_EQ(w.Jobs().Text(0, jcTrimmedLength), "1");
+}
+
+// Played to its end, the preview rewinds and pauses; the labels keep their
+// captions and the length its value.
+TEST_F(TrimWindowTest, LabelsKeepTheirCaptionsAfterTheEnd)
+{
+    const std::string src = Clip("clip.mp4", 1);
+    ui::TfrmMain w;
+    AddAndSelect(w, {QString::fromStdString(src)});
+    WithModal<ui::TfrmTrim>(FindAction(&w, "mnuTrim"), [&](ui::TfrmTrim& t) {
+        ASSERT_TRUE(WaitOpened(t));
+        ui::TPreviewTransport& p = t.Preview();
+        const QString length = QString("Duration:    ") + ui::EditTimeText(p.Duration());
+        EXPECT_EQ(p.LengthLabel()->text(), length);
+        EXPECT_TRUE(p.TimeLabel()->text().startsWith("Time:    ")) << p.TimeLabel()->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.Ended(); }, 10000));
+        const auto rewound = [&] { return p.Player().CurrentPTS() >= 0 && p.Player().CurrentPTS() < kFrame; };
+        ASSERT_TRUE(QTest::qWaitFor(rewound, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(p.TimeLabel()->text(), QString("Time:    00:00:00.000"));
+        EXPECT_EQ(p.LengthLabel()->text(), length);
+        // Played again, the time goes on under its caption.
+        QTest::mouseClick(p.PlayButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p.Player().CurrentPTS() > 5 * kFrame; }, 5000));
+        EXPECT_TRUE(p.TimeLabel()->text().startsWith("Time:    ")) << p.TimeLabel()->text().toStdString();
+        EXPECT_EQ(p.LengthLabel()->text(), length);
+    });
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ui/FormWatermark.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -57,8 +58,21 @@ TEST_F(EditWindowsTest, PreviewAndOutputAgreeInTheWatermarkRegion)
         QTest::keyClicks(text, "QV");
         Find<QComboBox>(&m, "suiFontSizeCmb")->setCurrentText("28");
         Find<QSlider>(&m, "trcSaturation")->setValue(0);
-        Find<QSlider>(&m, "trcTextHoriz")->setValue(50);
-        Find<QSlider>(&m, "trcTextVert")->setValue(50);
+        // The positions typed as numbers; what is not a number of 0..100 is
+        // not taken and the field shows the slider's value again.
+        auto type = [&](const char* field, const char* text) {
+            auto* edit = Find<QLineEdit>(&m, field);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+            return edit->text();
+        };
+        EXPECT_EQ(type("edtTextHoriz", "50"), QString("50"));
+        EXPECT_EQ(type("edtTextVert", "50"), QString("50"));
+        for (const char* refused : {"150", "-3", "x"}) EXPECT_EQ(type("edtTextVert", refused), QString("50")) << refused;
+        EXPECT_EQ(Find<QSlider>(&m, "trcTextHoriz")->value(), 50);
+        EXPECT_EQ(Find<QSlider>(&m, "trcTextVert")->value(), 50);
         m.Preview().Player().SetMute(true);
         // A frame treated with these values, then paused on it.
         QTest::qWait(400);

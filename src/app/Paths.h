@@ -34,6 +34,6 @@ std::string DefaultOutputFolder();
 // Names of the two INI files.
 inline constexpr const char* kSettingsFileName = "quorviamp4fennrow.ini";
 inline constexpr const char* kFormatFileName = "quorviamp4format.ini";
-inline constexpr const char* kGuideFileName = "quorvia-guide.html";
+inline constexpr const char* kGuideFileName = "quorvia-guide.md";
 
 }  // namespace quorvia

@@ -161,13 +161,13 @@ void SetOpenFilesDialog(std::shared_ptr<IOpenFilesDialog> dialog)
     DialogSlot() = dialog ? std::move(dialog) : std::make_shared<TQtOpenFilesDialog>();
 }
 
-std::string ChooseFolder(QWidget* parent)
+std::string ChooseFolder(QWidget* parent, const std::string& startFolder)
 {
     if (ChooserSlot()) return ChooserSlot()(parent);
     // Created on first use and kept with the window that asked first.
     static QPointer<TfmDirectory> picker;
     if (!picker) picker = new TfmDirectory(parent ? parent->window() : nullptr);
-    return picker->Choose();
+    return picker->Choose(startFolder);
 }
 
 void SetFolderChooser(TFolderChooser chooser) { ChooserSlot() = std::move(chooser); }

@@ -62,9 +62,10 @@ void SetOpenFilesDialog(std::shared_ptr<IOpenFilesDialog> dialog);
 QStringList OpenDialogFilters();
 
 // The folder picker as callers use it: the chosen folder, empty when
-// cancelled. The default shows the folder picker window.
+// cancelled. The default shows the folder picker window, opened at
+// startFolder (empty: the stored output folder).
 using TFolderChooser = std::function<std::string(QWidget* parent)>;
-std::string ChooseFolder(QWidget* parent);
+std::string ChooseFolder(QWidget* parent, const std::string& startFolder = {});
 void SetFolderChooser(TFolderChooser chooser);
 
 }  // namespace quorvia::ui

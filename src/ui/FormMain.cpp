@@ -348,7 +348,7 @@ void TfrmMain::edtOutPutDirChange()
 // A confirmed folder that differs from the field and is not empty.
 void TfrmMain::btnBrowsClick()
 {
-    const std::string folder = ChooseFolder(this);
+    const std::string folder = ChooseFolder(this, ReadSetting(kKeyOutPutDir, DefaultOutputFolder()));
     if (folder.empty() || QString::fromStdString(folder) == edtOutPutDir_->text()) return;
     edtOutPutDir_->setText(QString::fromStdString(folder));  // the change handler stores it
 }

@@ -54,6 +54,7 @@ class TPreviewPanel;
 class TfrmInfo;
 class TfrmTrim;
 class TStatusLine;
+class TfrmGuide;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -163,6 +164,7 @@ private:
     void mnuPreferenceClick();
     void mnuSettingsClick();
     void mnuAboutClick();
+    void mnuHelpClick();
 
     // FormMain_Preview.cpp
     void BuildPreview();
@@ -226,6 +228,7 @@ private:
     TfrmPreference* frmPreference_ = nullptr;
     TfrmSettings* frmSettings_ = nullptr;
     TfrmAbout* frmAbout_ = nullptr;
+    TfrmGuide* frmGuide_ = nullptr;
     TfrmInfo* frmInfo_ = nullptr;
     TfrmTrim* frmTrim_ = nullptr;
 

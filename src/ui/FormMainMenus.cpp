@@ -80,8 +80,8 @@ void TfrmMain::BuildMenus()
     mnuSupport_ = AddAction(mnuHelpMenu_, kMnuSupport, "mnuSupport");
     mnuAbout_ = AddAction(mnuHelpMenu_, kMnuAbout, "mnuAbout");
     // Read at click time: the global object is gone once the window closed.
-    // Help opens the guide that ships with the program.
-    connect(mnuHelp_, &QAction::triggered, this, [this] { if (GlobalObject()) OpenLink(GuideFile()); });
+    // Help shows the guide that ships with the program in a window of its own.
+    connect(mnuHelp_, &QAction::triggered, this, &TfrmMain::mnuHelpClick);
     connect(mnuWebSite_, &QAction::triggered, this,
             [this] { if (GlobalObject()) OpenLink(GlobalObject()->WebURL()); });
     connect(mnuSupport_, &QAction::triggered, this, [this] { OpenLink(kSupportURL); });

@@ -174,7 +174,7 @@ void TfrmPreference::btnOpenClick()
 
 void TfrmPreference::btnBrowsClick()
 {
-    const std::string folder = ChooseFolder(this);
+    const std::string folder = ChooseFolder(this, edtSnapDir_->text().toStdString());
     if (folder.empty() || QString::fromStdString(folder) == edtSnapDir_->text()) return;
     WriteSetting(kKeySnapOutPutDir, folder);
     edtSnapDir_->setText(QString::fromStdString(folder));

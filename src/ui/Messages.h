@@ -179,6 +179,11 @@ inline constexpr const char* kMsgFolderNameInvalid = "A folder name cannot be em
 inline constexpr const char* kMsgFolderNameTaken = "There is already a folder or file named %1 here.";
 inline constexpr const char* kMsgFolderNotRenamed = "The folder %1 cannot be renamed to %2.";
 
+// The user guide's window.
+inline constexpr const char* kGuideTitle = "User guide";
+inline constexpr const char* kBtnGuideClose = "&Close";
+inline constexpr const char* kGuideMissing = "The user guide %1 cannot be read.";
+
 // About window.
 inline constexpr const char* kAboutTitle = "About";
 inline constexpr const char* kAboutLine1 = "Converts video and audio files for players, phones and consoles.";

@@ -24,19 +24,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file the install puts down, relative to the prefix.
-const std::set<std::string> kInstalledFiles = {
-    "bin/quorvia",
-    "bin/quorvia-batch",
-    "bin/quorvia-engine",
-    "bin/quorvia-play",
-    "share/quorvia/quorviamp4format.ini",
-    "share/quorvia/quorvia-guide.html",
-    "share/applications/quorvia.desktop",
-    "share/icons/hicolor/scalable/apps/quorvia.svg",
-    "share/man/man1/quorvia-batch.1",
-    "share/man/man1/quorvia-engine.1",
-};
+// Every file the install puts down, relative to the prefix: the guide's
+// pictures are the screenshots of the source tree.
+std::set<std::string> InstalledFiles()
+{
+    std::set<std::string> files = {
+        "bin/quorvia",
+        "bin/quorvia-batch",
+        "bin/quorvia-engine",
+        "bin/quorvia-play",
+        "share/quorvia/quorviamp4format.ini",
+        "share/quorvia/quorvia-guide.md",
+        "share/applications/quorvia.desktop",
+        "share/icons/hicolor/scalable/apps/quorvia.svg",
+        "share/man/man1/quorvia-batch.1",
+        "share/man/man1/quorvia-engine.1",
+    };
+    for (const auto& entry : fs::directory_iterator(fs::path(QUORVIA_SOURCE_DIR) / "docs" / "screenshots"))
+        if (entry.path().extension() == ".png")
+            files.insert("share/quorvia/screenshots/" + entry.path().filename().string());
+    return files;
+}
+const std::set<std::string> kInstalledFiles = InstalledFiles();
 
 std::set<std::string> FilesBelow(const fs::path& root)
 {

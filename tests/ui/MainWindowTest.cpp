@@ -5,9 +5,13 @@
 #include "app/Paths.h"
 #include "media/Loader.h"
 #include "ui/Application.h"
+#include "ui/FormGuide.h"
 #include "ui/Messages.h"
 
 #include <QDialog>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -195,17 +199,34 @@ TEST_F(MainWindowTest, JobListMenuDropsFromEditButtonAndRightClick)
     pm->hide();
 }
 
-TEST_F(MainWindowTest, LinksOpenThroughTheShell)
+// Help shows the guide that ships with the program (here: beside the
+// binaries) in a window, with its pictures; the web links go to the shell.
+TEST_F(MainWindowTest, HelpShowsTheGuideAndLinksOpenThroughTheShell)
 {
     TfrmMain w;
+    w.show();
     FindAction(&w, "mnuHelp")->trigger();
+    auto* guide = w.findChild<ui::TfrmGuide*>();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    QTextBrowser* text = guide->Browser();
+    EXPECT_TRUE(text->toPlainText().contains("5. Convert")) << text->toPlainText().toStdString();
+    const QVariant loaded =
+        text->loadResource(QTextDocument::ImageResource, QUrl("screenshots/main-window-default-skin.png"));
+    EXPECT_TRUE(loaded.isValid() && !loaded.toByteArray().isEmpty()) << "the guide's pictures are beside it";
+    EXPECT_TRUE(RecordedMessages().shown.empty());
     FindAction(&w, "mnuWebSite")->trigger();
     FindAction(&w, "mnuSupport")->trigger();
-    // Help opens the guide that ships with the program (here: beside the binaries).
-    EXPECT_EQ(RecordedOpens().opened,
-              (std::vector<std::string>{GuideFile(), GlobalObject()->WebURL(), kSupportURL}));
-    EXPECT_TRUE(std::filesystem::exists(GuideFile())) << GuideFile();
-    EXPECT_NE(FileText(GuideFile()).find("<h2>4. Convert</h2>"), std::string::npos);
+    EXPECT_EQ(RecordedOpens().opened, (std::vector<std::string>{GlobalObject()->WebURL(), kSupportURL}));
+    guide->close();
+
+    // A guide that cannot be read is told.
+    const std::string file = GuideFile(), moved = file + ".away";
+    std::filesystem::rename(file, moved);
+    FindAction(&w, "mnuHelp")->trigger();
+    std::filesystem::rename(moved, file);
+    ASSERT_EQ(RecordedMessages().shown.size(), 1u);
+    EXPECT_TRUE(RecordedMessages().shown[0].Text.startsWith("The user guide ")) << RecordedMessages().shown[0].Text.toStdString();
 }
 
 TEST_F(MainWindowTest, OpenButtonOpensTheStoredFolder)

@@ -1,5 +1,5 @@
 #pragma once
-// The folder picker ("Brows"): a folders-only tree of the file system
+// The folder picker ("Browse"): a folders-only tree of the file system
 // rooted at "/", opening at the folder the caller names (the stored output
 // folder when it names none). A path can be typed, and a new folder made
 // inside the selected one. A folder on an optical disc is refused with a

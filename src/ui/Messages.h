@@ -164,7 +164,7 @@ inline constexpr const char* kBtnDefaultAccel = "&Default";
 inline constexpr const char* kSettingsTitle = "Settings";
 
 // Folder picker.
-inline constexpr const char* kDirectoryTitle = "Brows";
+inline constexpr const char* kDirectoryTitle = "Browse";
 inline constexpr const char* kLblSelectDirectory = "Please select an output directory:";
 inline constexpr const char* kBtnOkPlain = "Ok";
 inline constexpr const char* kBtnCancelPlain = "Cancel";

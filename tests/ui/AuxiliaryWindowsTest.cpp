@@ -170,7 +170,7 @@ TEST_F(AuxiliaryWindowsTest, FolderPickerStartsAtHomeAndRefusesOpticalDiscs)
 {
     ui::TfmDirectory d;
     d.show();
-    EXPECT_EQ(d.windowTitle(), QString("Brows"));
+    EXPECT_EQ(d.windowTitle(), QString("Browse"));
     EXPECT_EQ(d.size(), QSize(322, 351));
     EXPECT_EQ(d.SelectedFolder(), QDir::homePath());
     EXPECT_TRUE(d.OkButton()->isEnabled());

@@ -1,7 +1,7 @@
 #pragma once
 // One logger per process. Collects program messages of the engine, prober and
 // player and the FFmpeg libraries' own log output, filters them by level and
-// hands each line to OnLog (on the user-interface thread through the injected
+// hands each line to OnLog (on the user-interface thread through the global
 // dispatcher when TriggerEventInMainThread is set).
 //
 // Threads: Log/LogFmt and the library callback may be called from any thread.

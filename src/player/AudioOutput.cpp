@@ -26,7 +26,7 @@ namespace quorvia::playback {
 
 namespace {
 
-// One and a half times the largest audio frame of the original decoder.
+// Room for one and a half of the largest decoded audio frames (192000 bytes).
 constexpr int kBlockCapacity = 288000;
 constexpr int kSilenceBytes = 1024;
 constexpr int kSamplesPerCallback = 1024;

@@ -48,8 +48,8 @@ int InterruptRead(void* opaque)
 void Log(TPlaybackState& s, TLogLevel level, const std::string& text) { FFLogger().Log(s.Player, level, text); }
 
 // The stream of a type to play: the wanted running number within the type,
-// or, when none is wanted, the library's best choice (the original picked the
-// stream with the most packets seen while probing, a count no longer public).
+// or, when none is wanted, the library's best choice (av_find_best_stream,
+// near the related stream when there is one).
 int ChooseStream(AVFormatContext* fmt, AVMediaType type, int wanted, int related)
 {
     if (wanted >= 0) {

@@ -283,7 +283,7 @@ private:
     std::shared_ptr<const TAudioTap> audioTap_;
 };
 
-// The component the forms place: TCustomPlayer with its properties published.
+// The player the windows create: TCustomPlayer as it is used, with nothing added.
 class TFFPlayer : public TCustomPlayer {
 public:
     using TCustomPlayer::TCustomPlayer;

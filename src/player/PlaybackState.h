@@ -77,8 +77,8 @@ struct TPlayOptions {
     std::string VideoFilters;
 };
 
-// One entry of the two-entry picture queue (the overlay of the original
-// design is a planar 4:2:0 frame).
+// One entry of the two-entry picture queue; its picture is a planar 4:2:0
+// frame.
 struct TPictureEntry {
     double Time = 0;
     double TargetTime = 0;

@@ -12,8 +12,8 @@ class TCustomPlayer;
 // Values 0..5 in this order; psStep is never raised.
 enum TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 
-// Audio output drivers. The names of the original platform mean nothing on
-// Linux; they map to SDL2 audio drivers (see AudioDriverName):
+// Audio output drivers, kept under their stored names; each maps to an SDL2
+// audio driver (see AudioDriverName):
 //   adDefault     -> SDL's own choice (honours SDL_AUDIODRIVER)
 //   adDirectSound -> "pulseaudio" (the desktop sound server, mixes with others)
 //   adWaveOut     -> "alsa" (the sound card directly)

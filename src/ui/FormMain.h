@@ -15,8 +15,6 @@
 //   FormMainRecovery.cpp  the saved job list: restoring it, saving every change
 //   FormMain_Preview.cpp  the preview panel's place and its calls from the window
 //   FormMain_Edit.cpp     the trim, crop and watermark windows
-// Menu entries whose windows come later are kept disabled through
-// MarkPending until their part of the program is built.
 #include "engine/FFmpegVCL.h"
 #include "jobs/BatchDriver.h"
 #include "jobs/JobList.h"
@@ -127,7 +125,6 @@ private:
     void BuildMenus();
     void BuildJobListMenu();
     QAction* AddAction(QMenu* menu, const char* caption, const char* name);
-    void MarkPending(QAction* action);
     bool HasSelectedRow() const;
     void mnuEditPopup();
     void pmFilesPopup();
@@ -197,7 +194,6 @@ private:
     bool quitAfterRun_ = false;  // the window closes when the run is over
     bool loadingOutputDir_ = false;
     bool outputTyped_ = false;  // the field holds typed text not yet taken
-    QSet<QAction*> pending_;  // actions whose windows are not built yet
     QStringList startFiles_;  // command-line files waiting for the first showing
     QStringList filesAfterRun_;  // files that came during a run
     bool destinationsPending_ = false;

@@ -20,12 +20,6 @@ QAction* TfrmMain::AddAction(QMenu* menu, const char* caption, const char* name)
     return a;
 }
 
-void TfrmMain::MarkPending(QAction* action)
-{
-    pending_.insert(action);
-    action->setEnabled(false);
-}
-
 void TfrmMain::BuildMenus()
 {
     QMenuBar* bar = menuBar();
@@ -87,8 +81,8 @@ void TfrmMain::BuildMenus()
     connect(mnuSupport_, &QAction::triggered, this, [this] { OpenLink(kSupportURL); });
     connect(mnuAbout_, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
 
-    // Windows of later parts of the program.
-    for (QAction* a : {mnuCrop_, mnuTrim_, mnuEffect_}) MarkPending(a);
+    // Enabled when the menu opens over a selected row.
+    for (QAction* a : {mnuCrop_, mnuTrim_, mnuEffect_}) a->setEnabled(false);
 }
 
 void TfrmMain::BuildJobListMenu()
@@ -110,7 +104,7 @@ void TfrmMain::BuildJobListMenu()
     connect(pmRemove_, &QAction::triggered, this, &TfrmMain::btnRemoveClick);
     connect(pmClear_, &QAction::triggered, this, &TfrmMain::btnClearClick);
     connect(pmStart_, &QAction::triggered, this, &TfrmMain::btnStartClick);
-    for (QAction* a : {pmCrop_, pmTrim_, pmEffect_, pmFileInfo_}) MarkPending(a);
+    for (QAction* a : {pmCrop_, pmTrim_, pmEffect_}) a->setEnabled(false);
 }
 
 bool TfrmMain::HasSelectedRow() const { return !jobs_.Empty() && jobs_.SelectedIndex() >= 0; }
@@ -134,7 +128,7 @@ void TfrmMain::mnuEditPopup()
     mnuEffect_->setVisible(true);
     for (QAction* a : {mnuCrop_, mnuTrim_, mnuEffect_, mnuCheckAll_, mnuUncheckAll_, mnuReverseCheck_,
                        mnuCheck_, mnuUncheck_})
-        a->setEnabled(rowSelected && !pending_.contains(a));
+        a->setEnabled(rowSelected);
 }
 
 void TfrmMain::pmFilesPopup()
@@ -143,7 +137,7 @@ void TfrmMain::pmFilesPopup()
     const bool idle = !driver_ || !driver_->Running();
     pmEffect_->setVisible(true);
     for (QAction* a : {pmCrop_, pmTrim_, pmEffect_, pmFileInfo_, pmRemove_, pmClear_, pmStart_})
-        a->setEnabled(rowSelected && idle && !pending_.contains(a));
+        a->setEnabled(rowSelected && idle);
     pmAdd_->setEnabled(idle);
 }
 

@@ -12,7 +12,6 @@ namespace quorvia::ui {
 void TfrmMain::ConnectEditWindows()
 {
     const auto wire = [this](QAction* action, void (TfrmMain::*open)()) {
-        pending_.remove(action);
         connect(action, &QAction::triggered, this, open);
     };
     wire(mnuTrim_, &TfrmMain::mnuTrimClick);

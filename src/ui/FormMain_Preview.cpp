@@ -62,8 +62,6 @@ void TfrmMain::WirePreview()
     });
     lvFiles_->installEventFilter(new TReturnPlays(this, preview_));
 
-    pending_.remove(pmFileInfo_);
-    pmFileInfo_->setEnabled(true);
     connect(pmFileInfo_, &QAction::triggered, this, &TfrmMain::pmFileInfoClick);
 }
 

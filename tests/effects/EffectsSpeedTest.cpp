@@ -1,6 +1,6 @@
 // Cost of the routines on a 1080p frame. Prints the median CPU time of the
 // thread (wall time would count other processes on a busy machine); fails
-// only when far beyond the budget of one frame (10 ms with every effect).
+// only when far beyond the budget of one frame (40 ms with every effect).
 // Not checked in sanitizer builds.
 #include <gtest/gtest.h>
 

@@ -13,25 +13,17 @@ extern "C" {
 }
 
 #include "FileTestSupport.h"
+#include "OptionTestSupport.h"
 #include "engine/task/CustomFFmpeg.h"
 #include "media/FFmpegException.h"
 
 namespace quorvia {
 namespace {
 
+using test::FailureOf;
 using test::Fixture;
 using test::FixturePath;
 using test::FileLogCapture;
-
-std::string FailureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const FFmpegException& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 // The last stream of a kind in ffprobe's view (opening copies the last one's values).
 QJsonObject LastStream(const QJsonObject& probe, const char* kind)

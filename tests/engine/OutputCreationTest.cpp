@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "FileTestSupport.h"
+#include "OptionTestSupport.h"
 #include "engine/task/CustomFFmpeg.h"
 #include "media/FFmpegException.h"
 
@@ -24,17 +25,8 @@ namespace {
 using test::Fixture;
 using test::FixturePath;
 using test::FileLogCapture;
+using test::FailureOf;
 using test::TempDir;
-
-std::string FailureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const FFmpegException& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 // Stream kinds and encoder names of an output file, e.g. "video:mpeg4 audio:aac".
 std::string Layout(const TOutputFile& file)

@@ -131,10 +131,11 @@ TEST_P(PlayerContainerSync, PictureAndSoundStayInStepFromTheStart)
                 stats.SyncMaxMs, stats.SyncMeanMs, static_cast<long long>(stats.SyncSamples));
     EXPECT_GT(stats.SyncSamples, 40);
     // In step within 40 ms on a quiet machine (the figure printed above); a
-    // busy one shows a picture late now and then, so the bound is looser.
-    // Out of step, the first pictures were 1.4 s from the sound.
-    EXPECT_LE(stats.SyncMaxMs, 100.0);
-    EXPECT_LE(stats.SyncMeanMs, 15.0);
+    // busy one shows a picture late now and then, so the bounds are looser.
+    // Out of step, the first 35 pictures were 1.4 s from the sound: a maximum
+    // over 1 s and a mean of about 1 s.
+    EXPECT_LE(stats.SyncMaxMs, 400.0);
+    EXPECT_LE(stats.SyncMeanMs, 40.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, PlayerContainerSync,

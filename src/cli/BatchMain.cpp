@@ -87,10 +87,10 @@ void ApplyToJobs(const TBatchArguments& args, TJobList& list)
         job.CropLeft = args.Crop[1] & ~1;
         job.CropBottom = args.Crop[2] & ~1;
         job.CropRight = args.Crop[3] & ~1;
-        if (args.Brightness) job.Brightness = *args.Brightness;
-        if (args.Contrast) job.Contrast = *args.Contrast;
-        if (args.Saturation) job.Saturation = *args.Saturation;
-        if (args.Exposure) job.Exposure = *args.Exposure;
+        if (args.Brightness) job.Effects.Brightness = *args.Brightness;
+        if (args.Contrast) job.Effects.Contrast = *args.Contrast;
+        if (args.Saturation) job.Effects.Saturation = *args.Saturation;
+        if (args.Exposure) job.Effects.Exposure = *args.Exposure;
         if (args.Text.empty() && args.Image.empty()) continue;
 
         // Watermark positions are pixels of the decoded source frame.
@@ -98,21 +98,21 @@ void ApplyToJobs(const TBatchArguments& args, TJobList& list)
         const TSourceVideo video = probe.LoadFile(job.SourceFile) ? SourceVideoOf(probe) : TSourceVideo{};
         auto pixels = [](int size, int percent) { return static_cast<int32_t>(size * (percent / 100.0)); };
         if (!args.Text.empty()) {
-            job.WaterText = args.Text;
-            if (!args.TextFont.empty()) job.WaterFont.Name = args.TextFont;
-            if (args.TextSize) job.WaterFont.Size = *args.TextSize;
-            if (args.TextColor) job.WaterFont.Color = *args.TextColor;
-            job.WaterTextHorz = args.TextPos[0];
-            job.WaterTextVert = args.TextPos[1];
-            job.WaterTextX = pixels(video.Width, args.TextPos[0]);
-            job.WaterTextY = pixels(video.Height, args.TextPos[1]);
+            job.Effects.WaterText = args.Text;
+            if (!args.TextFont.empty()) job.Effects.WaterFont.Name = args.TextFont;
+            if (args.TextSize) job.Effects.WaterFont.Size = *args.TextSize;
+            if (args.TextColor) job.Effects.WaterFont.Color = *args.TextColor;
+            job.Effects.WaterTextHorz = args.TextPos[0];
+            job.Effects.WaterTextVert = args.TextPos[1];
+            job.Effects.WaterTextX = pixels(video.Width, args.TextPos[0]);
+            job.Effects.WaterTextY = pixels(video.Height, args.TextPos[1]);
         }
         if (!args.Image.empty()) {
-            job.WaterImage = fs::absolute(args.Image).string();
-            job.WaterImageHorz = args.ImagePos[0];
-            job.WaterImageVert = args.ImagePos[1];
-            job.WaterImageX = pixels(video.Width, args.ImagePos[0]);
-            job.WaterImageY = pixels(video.Height, args.ImagePos[1]);
+            job.Effects.WaterImage = fs::absolute(args.Image).string();
+            job.Effects.WaterImageHorz = args.ImagePos[0];
+            job.Effects.WaterImageVert = args.ImagePos[1];
+            job.Effects.WaterImageX = pixels(video.Width, args.ImagePos[0]);
+            job.Effects.WaterImageY = pixels(video.Height, args.ImagePos[1]);
         }
     }
 }

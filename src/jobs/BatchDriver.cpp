@@ -23,7 +23,7 @@ std::vector<TJobEffects> CaptureJobEffects(const std::vector<int>& jobMap, const
 {
     std::vector<TJobEffects> jobs;
     jobs.reserve(jobMap.size());
-    for (int row : jobMap) jobs.push_back(EffectsOf(list.Record(row)));
+    for (int row : jobMap) jobs.push_back(list.Record(row).Effects);
     return jobs;
 }
 
@@ -128,7 +128,7 @@ bool TBatchDriver::Start(int count)
             // The hook sees every frame of a job with effects. A job whose
             // settings are all at "no change" would come out the same through
             // it, only slower (every frame to BGR and back): it runs without.
-            out.CustomHook = !EffectsOf(job).NoChange();
+            out.CustomHook = !job.Effects.NoChange();
             pending_.push_back(std::move(pending));
             probe.Close();
         }

@@ -116,10 +116,17 @@ TField RecordField(const char* key, T TlvFilesRecord::*member)
 }
 
 template <typename T>
+TField EffectField(const char* key, T TJobEffects::*member)
+{
+    return {key, [member](const TJobRow& r) { return ToText(r.Record->Effects.*member); },
+            [member](TJobRow& r, const std::string& v) { r.Record->Effects.*member = FromText<T>(v); }};
+}
+
+template <typename T>
 TField FontField(const char* key, T TWaterFont::*member)
 {
-    return {key, [member](const TJobRow& r) { return ToText(r.Record->WaterFont.*member); },
-            [member](TJobRow& r, const std::string& v) { r.Record->WaterFont.*member = FromText<T>(v); }};
+    return {key, [member](const TJobRow& r) { return ToText(r.Record->Effects.WaterFont.*member); },
+            [member](TJobRow& r, const std::string& v) { r.Record->Effects.WaterFont.*member = FromText<T>(v); }};
 }
 
 const std::vector<TField>& Fields()
@@ -149,7 +156,7 @@ const std::vector<TField>& Fields()
         RecordField("CropLeftView", &TlvFilesRecord::CropLeftView),
         RecordField("CropDownView", &TlvFilesRecord::CropDownView),
         RecordField("CropRightView", &TlvFilesRecord::CropRightView),
-        RecordField("WaterText", &TlvFilesRecord::WaterText),
+        EffectField("WaterText", &TJobEffects::WaterText),
         FontField("WaterFontName", &TWaterFont::Name),
         FontField("WaterFontSize", &TWaterFont::Size),
         FontField("WaterFontColor", &TWaterFont::Color),
@@ -157,23 +164,23 @@ const std::vector<TField>& Fields()
         FontField("WaterFontItalic", &TWaterFont::Italic),
         FontField("WaterFontUnderline", &TWaterFont::Underline),
         FontField("WaterFontStrikeOut", &TWaterFont::StrikeOut),
-        RecordField("WaterTextX", &TlvFilesRecord::WaterTextX),
-        RecordField("WaterTextY", &TlvFilesRecord::WaterTextY),
-        RecordField("WaterTextHorz", &TlvFilesRecord::WaterTextHorz),
-        RecordField("WaterTextVert", &TlvFilesRecord::WaterTextVert),
-        RecordField("WaterImage", &TlvFilesRecord::WaterImage),
-        RecordField("WaterImageX", &TlvFilesRecord::WaterImageX),
-        RecordField("WaterImageY", &TlvFilesRecord::WaterImageY),
-        RecordField("WaterImageHorz", &TlvFilesRecord::WaterImageHorz),
-        RecordField("WaterImageVert", &TlvFilesRecord::WaterImageVert),
-        RecordField("WaterImageAlpha", &TlvFilesRecord::WaterImageAlpha),
-        RecordField("WaterImageStyle", &TlvFilesRecord::WaterImageStyle),
-        RecordField("Brightness", &TlvFilesRecord::Brightness),
-        RecordField("Contrast", &TlvFilesRecord::Contrast),
-        RecordField("Saturation", &TlvFilesRecord::Saturation),
-        RecordField("Exposure", &TlvFilesRecord::Exposure),
-        RecordField("ProcessText", &TlvFilesRecord::ProcessText),
-        RecordField("ProcessImage", &TlvFilesRecord::ProcessImage),
+        EffectField("WaterTextX", &TJobEffects::WaterTextX),
+        EffectField("WaterTextY", &TJobEffects::WaterTextY),
+        EffectField("WaterTextHorz", &TJobEffects::WaterTextHorz),
+        EffectField("WaterTextVert", &TJobEffects::WaterTextVert),
+        EffectField("WaterImage", &TJobEffects::WaterImage),
+        EffectField("WaterImageX", &TJobEffects::WaterImageX),
+        EffectField("WaterImageY", &TJobEffects::WaterImageY),
+        EffectField("WaterImageHorz", &TJobEffects::WaterImageHorz),
+        EffectField("WaterImageVert", &TJobEffects::WaterImageVert),
+        EffectField("WaterImageAlpha", &TJobEffects::WaterImageAlpha),
+        EffectField("WaterImageStyle", &TJobEffects::WaterImageStyle),
+        EffectField("Brightness", &TJobEffects::Brightness),
+        EffectField("Contrast", &TJobEffects::Contrast),
+        EffectField("Saturation", &TJobEffects::Saturation),
+        EffectField("Exposure", &TJobEffects::Exposure),
+        EffectField("ProcessText", &TJobEffects::ProcessText),
+        EffectField("ProcessImage", &TJobEffects::ProcessImage),
     };
     return fields;
 }

@@ -295,7 +295,7 @@ void TfrmWaterMark::ShowRow()
     if (row_ < 0) return;
     const TlvFilesRecord& job = jobs_.Record(row_);
     crop_ = {job.CropTop, job.CropLeft, job.CropBottom, job.CropRight};
-    LoadControls(job);
+    LoadControls(job.Effects);
     const QString path = QString::fromStdString(job.SourceFile);
     setWindowTitle(QString::fromUtf8(kWaterCaptionPrefix) +
                    (path.size() < kCaptionLimit ? path
@@ -306,37 +306,37 @@ void TfrmWaterMark::ShowRow()
     preview_->Open(job.SourceFile);
 }
 
-void TfrmWaterMark::LoadControls(const TlvFilesRecord& job)
+void TfrmWaterMark::LoadControls(const TJobEffects& fx)
 {
     loading_ = true;
-    trcTextHoriz_->setValue(job.WaterTextHorz);
-    trcTextVert_->setValue(job.WaterTextVert);
-    trcImageHoriz_->setValue(job.WaterImageHorz);
-    trcImageVert_->setValue(job.WaterImageVert);
-    trcImageAlpha_->setValue(std::max(job.WaterImageAlpha, 0));
-    (job.WaterImageStyle == 1 ? rbTransparent1_ : rbTransparent2_)->setChecked(true);
+    trcTextHoriz_->setValue(fx.WaterTextHorz);
+    trcTextVert_->setValue(fx.WaterTextVert);
+    trcImageHoriz_->setValue(fx.WaterImageHorz);
+    trcImageVert_->setValue(fx.WaterImageVert);
+    trcImageAlpha_->setValue(std::max(fx.WaterImageAlpha, 0));
+    (fx.WaterImageStyle == 1 ? rbTransparent1_ : rbTransparent2_)->setChecked(true);
     suiFontSizeCmb_->clear();
     for (int size = 7; size <= 70; ++size) suiFontSizeCmb_->addItem(QString::number(size));
-    trcBrightness_->setValue(job.Brightness);
-    trcContrast_->setValue(job.Contrast);
-    trcSaturation_->setValue(job.Saturation);
-    trcExposure_->setValue(job.Exposure);
-    chkProcessText_->setChecked(job.ProcessText);
-    chkProcessImage_->setChecked(job.ProcessImage);
-    if (!job.WaterText.empty()) {
-        suiFontCmb_->setCurrentFont(QFont(QString::fromStdString(job.WaterFont.Name)));
-        suiFontSizeCmb_->setCurrentText(QString::number(job.WaterFont.Size));
-        color_ = QColor::fromRgb(job.WaterFont.Color);
-        suiChkBold_->setChecked(job.WaterFont.Bold);
-        suiChkItalic_->setChecked(job.WaterFont.Italic);
-        suiChkUnderline_->setChecked(job.WaterFont.Underline);
-        suiChkStrikeOut_->setChecked(job.WaterFont.StrikeOut);
-        edtFont_->setPlainText(QString::fromStdString(job.WaterText));
+    trcBrightness_->setValue(fx.Brightness);
+    trcContrast_->setValue(fx.Contrast);
+    trcSaturation_->setValue(fx.Saturation);
+    trcExposure_->setValue(fx.Exposure);
+    chkProcessText_->setChecked(fx.ProcessText);
+    chkProcessImage_->setChecked(fx.ProcessImage);
+    if (!fx.WaterText.empty()) {
+        suiFontCmb_->setCurrentFont(QFont(QString::fromStdString(fx.WaterFont.Name)));
+        suiFontSizeCmb_->setCurrentText(QString::number(fx.WaterFont.Size));
+        color_ = QColor::fromRgb(fx.WaterFont.Color);
+        suiChkBold_->setChecked(fx.WaterFont.Bold);
+        suiChkItalic_->setChecked(fx.WaterFont.Italic);
+        suiChkUnderline_->setChecked(fx.WaterFont.Underline);
+        suiChkStrikeOut_->setChecked(fx.WaterFont.StrikeOut);
+        edtFont_->setPlainText(QString::fromStdString(fx.WaterText));
     } else {
         suiFontSizeCmb_->setCurrentIndex(0);
         color_ = Qt::black;
     }
-    edtAddImage_->setText(QString::fromStdString(job.WaterImage));
+    edtAddImage_->setText(QString::fromStdString(fx.WaterImage));
     loading_ = false;
     EnableRules();
     ApplyFontToEdit();
@@ -460,28 +460,19 @@ void TfrmWaterMark::btnOkClick()
 {
     if (row_ >= 0 && row_ < jobs_.Count()) {
         TlvFilesRecord& job = jobs_.Record(row_);
-        const TJobEffects fx = Settings();
+        TJobEffects fx = Settings();
+        // A watermark the preview never placed keeps no position.
         int32_t tx, ty, ix, iy;
         painter_.LastPositions(tx, ty, ix, iy);
-        job.WaterText = fx.WaterText;
-        job.WaterFont = fx.WaterFont;
-        job.WaterTextX = tx < 0 ? 0 : tx;
-        job.WaterTextHorz = tx < 0 ? 0 : fx.WaterTextHorz;
-        job.WaterTextY = ty < 0 ? 0 : ty;
-        job.WaterTextVert = ty < 0 ? 0 : fx.WaterTextVert;
-        job.WaterImageX = ix < 0 ? 0 : ix;
-        job.WaterImageHorz = ix < 0 ? 0 : fx.WaterImageHorz;
-        job.WaterImageY = iy < 0 ? 0 : iy;
-        job.WaterImageVert = iy < 0 ? 0 : fx.WaterImageVert;
-        job.WaterImage = fx.WaterImage;
-        job.WaterImageAlpha = fx.WaterImageAlpha;
-        job.WaterImageStyle = fx.WaterImageStyle;
-        job.Brightness = fx.Brightness;
-        job.Contrast = fx.Contrast;
-        job.Saturation = fx.Saturation;
-        job.Exposure = fx.Exposure;
-        job.ProcessText = fx.ProcessText;
-        job.ProcessImage = fx.ProcessImage;
+        fx.WaterTextX = std::max(tx, 0);
+        fx.WaterTextY = std::max(ty, 0);
+        fx.WaterImageX = std::max(ix, 0);
+        fx.WaterImageY = std::max(iy, 0);
+        if (tx < 0) fx.WaterTextHorz = 0;
+        if (ty < 0) fx.WaterTextVert = 0;
+        if (ix < 0) fx.WaterImageHorz = 0;
+        if (iy < 0) fx.WaterImageVert = 0;
+        job.Effects = fx;
         jobs_.RecordChanged(row_);  // the saved job list follows
     }
     accept();

@@ -64,7 +64,7 @@ private:
     QWidget* BuildImagePage();
     QWidget* BuildEffectPage();
     void ShowRow();
-    void LoadControls(const TlvFilesRecord& job);
+    void LoadControls(const TJobEffects& fx);
     void EnableRules();
     void SettingsChanged();
     void ApplyFontToEdit();

@@ -42,7 +42,7 @@ TJobMarks MarksOf(const TlvFilesRecord& job)
         marks.Crop = true;
         lines << QString::fromUtf8(kMarkCrop).arg(job.CropTop).arg(job.CropLeft).arg(job.CropBottom).arg(job.CropRight);
     }
-    const TJobEffects fx = EffectsOf(job);
+    const TJobEffects& fx = job.Effects;
     if (!fx.NoChange()) {
         marks.Effects = true;
         lines << QString::fromUtf8(kMarkEffects).arg(EffectsText(fx));

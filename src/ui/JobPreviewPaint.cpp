@@ -46,7 +46,7 @@ void DrawCropOutline(BgrPicture& picture, int left, int top, int right, int bott
 void TJobPreviewPainter::SetFromRecord(const TlvFilesRecord& job)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    effects_ = EffectsOf(job);
+    effects_ = job.Effects;
     crop_ = {job.CropTop, job.CropLeft, job.CropBottom, job.CropRight};
     inset_ = 0;
     fromPercent_ = false;

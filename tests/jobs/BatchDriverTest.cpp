@@ -228,7 +228,7 @@ TEST_F(BatchDriverTest, CancelDuringTheFirstOfThreeEndsTheRun)
         // callback, which slows task 0 down enough to cancel it.
         slowFirstTask = 20ms;
         const std::string folder = pausedFirst ? "p" : "r";
-        for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) AddRow(folder, name).WaterImage = dir.file("missing.bmp");
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) AddRow(folder, name).Effects.WaterImage = dir.file("missing.bmp");
 
         ASSERT_TRUE(driver->Start());
         ASSERT_TRUE(dispatcher->RunUntil([&] { return firstTaskFramed.load(); }, 30s));
@@ -282,7 +282,7 @@ TEST_F(BatchDriverTest, UnwritableOutputsEndEachJobWithTheReason)
         runOvers = 0;
         // Slow frames (a missing watermark) leave time for a progress report.
         slowFirstTask = 20ms;
-        for (const char* name : {"a.mp4", "b.mp4"}) AddRow(c.Name, name).WaterImage = dir.file("missing.bmp");
+        for (const char* name : {"a.mp4", "b.mp4"}) AddRow(c.Name, name).Effects.WaterImage = dir.file("missing.bmp");
         bool removed = false;
         driver->SetOnProgress([&](int, const TProgressInfo&) {
             if (c.ReadOnly || removed) return;
@@ -330,7 +330,7 @@ TEST_F(BatchDriverTest, RunsLongerThanOneGroupOfTasks)
         for (int k = 0; k < kRows; ++k) {
             TlvFilesRecord& job = AddRow(cancel ? "c" : "w", "clip" + std::to_string(k) + ".mp4");
             // Slows the first task down enough to cancel it.
-            if (cancel && k == 0) job.WaterImage = dir.file("missing.bmp");
+            if (cancel && k == 0) job.Effects.WaterImage = dir.file("missing.bmp");
         }
         ASSERT_TRUE(driver->Start());
         if (cancel) {
@@ -418,9 +418,9 @@ TEST_F(BatchDriverTest, EachTaskGetsTheEffectsOfItsOwnRow)
 {
     // Rows 0 and 1 darken, row 2 takes the colour out; only rows 0 and 2
     // are checked, so engine task 1 must take row 2's settings, not row 1's.
-    AddRow("fx", "first.mp4").Brightness = 60;
-    AddRow("fx", "skipped.mp4", false).Brightness = 60;
-    AddRow("fx", "third.mp4").Saturation = 0;
+    AddRow("fx", "first.mp4").Effects.Brightness = 60;
+    AddRow("fx", "skipped.mp4", false).Effects.Brightness = 60;
+    AddRow("fx", "third.mp4").Effects.Saturation = 0;
     ASSERT_TRUE(driver->Start());
     ASSERT_TRUE(WaitRunOver());
     for (const auto& e : ends) EXPECT_TRUE(e.Info.Finished) << e.Info.ExceptionMsg;

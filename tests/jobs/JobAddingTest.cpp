@@ -66,7 +66,7 @@ TEST_F(JobAddingTest, TwoFilesBecomeTwoCheckedRowsWithTheirRecords)
         EXPECT_EQ(job.Duration, 2);
         EXPECT_EQ(job.ZoomMode, "pan");
         EXPECT_EQ(job.TrimStart, 0);
-        EXPECT_EQ(job.WaterImageAlpha, 168);
+        EXPECT_EQ(job.Effects.WaterImageAlpha, 168);
     }
     EXPECT_EQ(list.SelectedIndex(), 0);
     EXPECT_EQ(list.FocusedIndex(), 0);

@@ -41,7 +41,7 @@ TEST_F(JobListRecoveryTest, TheNextWindowShowsTheListAsItWasLeft)
         // A record edited in place, as the editing windows do.
         w.Jobs().UpdateRecord(2, [](TlvFilesRecord& r) {
             r.TrimStart = 500000;
-            r.WaterText = "Night run";
+            r.Effects.WaterText = "Night run";
         });
         QTest::mouseClick(w.JobList()->viewport(), Qt::LeftButton, {},
                           w.JobList()->visualRect(w.JobList()->model()->index(2, 2)).center());
@@ -60,7 +60,7 @@ TEST_F(JobListRecoveryTest, TheNextWindowShowsTheListAsItWasLeft)
     EXPECT_EQ(w.Jobs().CheckedRows(), (std::vector<int>{0, 2}));
     EXPECT_EQ(w.Jobs().SelectedIndex(), 2);
     EXPECT_EQ(w.Jobs().Record(2).TrimStart, 500000);
-    EXPECT_EQ(w.Jobs().Record(2).WaterText, "Night run");
+    EXPECT_EQ(w.Jobs().Record(2).Effects.WaterText, "Night run");
     EXPECT_TRUE(w.JobList()->selectionModel()->isRowSelected(2, {}));
     EXPECT_TRUE(Find<QToolButton>(&w, "btnStart")->isEnabled());
     QTest::qWait(50);

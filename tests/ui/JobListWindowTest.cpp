@@ -204,8 +204,8 @@ TEST_F(JobListWindowTest, TheSourceCellShowsTheNameAndMarksOfTheEdits)
         job.TrimStart = 500000;
         job.TrimDuration = 1000000;
         job.CropTop = job.CropBottom = 8;
-        job.WaterText = "Hello";
-        job.Brightness = 300;
+        job.Effects.WaterText = "Hello";
+        job.Effects.Brightness = 300;
     });
     QAbstractItemModel* model = w.JobList()->model();
     struct Case {

@@ -84,10 +84,10 @@ TEST_F(EditWindowsTest, PreviewAndOutputAgreeInTheWatermarkRegion)
         QTest::mouseClick(Find<QPushButton>(&m, "btnOk"), Qt::LeftButton);
     });
     const TlvFilesRecord& job = w.Jobs().Record(0);
-    EXPECT_EQ(job.Brightness, 300);
-    EXPECT_EQ(job.WaterText, "QV");
-    EXPECT_EQ(job.WaterTextX, 160);
-    EXPECT_EQ(job.WaterTextY, 120);
+    EXPECT_EQ(job.Effects.Brightness, 300);
+    EXPECT_EQ(job.Effects.WaterText, "QV");
+    EXPECT_EQ(job.Effects.WaterTextX, 160);
+    EXPECT_EQ(job.Effects.WaterTextY, 120);
     ASSERT_GE(at, 0);
 
     QTest::mouseClick(Find<QToolButton>(&w, "btnStart"), Qt::LeftButton);
@@ -116,8 +116,8 @@ TEST_F(EditWindowsTest, WatermarkCancelKeepsTheJob)
         Find<QSlider>(&m, "trcSaturation")->setValue(0);
         QTest::mouseClick(Find<QPushButton>(&m, "btnCancel"), Qt::LeftButton);
     });
-    EXPECT_EQ(w.Jobs().Record(0).Saturation, 255);
-    EXPECT_EQ(w.Jobs().Record(0).Contrast, 0);
+    EXPECT_EQ(w.Jobs().Record(0).Effects.Saturation, 255);
+    EXPECT_EQ(w.Jobs().Record(0).Effects.Contrast, 0);
 }
 
 }  // namespace

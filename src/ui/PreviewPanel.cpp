@@ -1,12 +1,12 @@
 #include "ui/PreviewPanel.h"
 
 #include "jobs/SnapshotWriter.h"
+#include "media/TextFormat.h"
 #include "ui/SnapshotStatus.h"
 #include "ui/FormProgress.h"
 #include "ui/FrameSinkWidget.h"
 #include "ui/Messages.h"
 #include "ui/ProgramSettings.h"
-#include "ui/QtDispatcher.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -42,10 +42,7 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const char* hint, con
 
 QString PositionText(int64_t us)
 {
-    if (us < 0) us = 0;
-    const int64_t ms = us / 1000;
-    return QString::asprintf("%.2d:%.2d:%.2d.%.3d", static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
-                             static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+    return QString::fromStdString(ClockText(us));
 }
 
 QString LengthText(int64_t us)
@@ -76,7 +73,7 @@ QString TSeekSlider::TimeTipAt(int x) const
 void TSeekSlider::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return QSlider::mousePressEvent(event);
-    pressed_ = true;
+    setSliderDown(true);
     setValue(ValueAt(event->position().toPoint().x()));
     event->accept();
 }
@@ -84,7 +81,7 @@ void TSeekSlider::mousePressEvent(QMouseEvent* event)
 void TSeekSlider::mouseMoveEvent(QMouseEvent* event)
 {
     const int x = event->position().toPoint().x();
-    if (pressed_) setValue(ValueAt(x));
+    if (isSliderDown()) setValue(ValueAt(x));
     const QString tip = TimeTipAt(x);
     if (!tip.isEmpty()) QToolTip::showText(event->globalPosition().toPoint(), tip, this);
     event->accept();
@@ -92,20 +89,16 @@ void TSeekSlider::mouseMoveEvent(QMouseEvent* event)
 
 void TSeekSlider::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) return QSlider::mouseReleaseEvent(event);
-    pressed_ = false;
-    const QPoint at = event->position().toPoint();
-    if (!rect().contains(at)) return;
-    setValue(ValueAt(at.x()));
-    emit Released(value());
+    if (event->button() != Qt::LeftButton || !isSliderDown()) return QSlider::mouseReleaseEvent(event);
+    setValue(ValueAt(event->position().toPoint().x()));
+    setSliderDown(false);
     event->accept();
 }
 
 // ---------------------------------------------------------------- panel
 
 TPreviewPanel::TPreviewPanel(TSurroundings surroundings, QWidget* parent)
-    : QFrame(parent), env_(std::move(surroundings)),
-      player_(std::make_unique<TFFPlayer>(std::make_shared<TQtDispatcher>()))
+    : QFrame(parent), env_(std::move(surroundings))
 {
     setObjectName(QStringLiteral("pnlPlayer"));
     screen_ = new TFrameSinkWidget(this);
@@ -156,25 +149,24 @@ TPreviewPanel::TPreviewPanel(TSurroundings surroundings, QWidget* parent)
     column->addLayout(controls);
     column->addStretch(1);
 
+    transport_ = new TPreviewTransport(this, {screen_, tbSeek_, btnPlay_, btnPause_, lblPosition_, lblLength_});
+    transport_->PositionText = PositionText;
+    transport_->LengthText = LengthText;
+    transport_->OnOpened = [this](int64_t duration) { FileOpened(duration); };
+    transport_->OnEnded = [this] { ResetToStopped(); };
+
     // Volume and mute as stored; a volume outside the slider's range gives the middle.
     int volume = ReadSettingInteger(kKeyVolume, 0);
     if (volume < 0 || volume > kMaxAudioVolume) volume = 64;
     tbVolume_->setValue(volume);
     chkMute_->setChecked(ReadSettingInteger(kKeyMute, 0) == 1);
-    player_->SetAudioVolume(volume);
-    player_->SetMute(chkMute_->isChecked());
-
-    player_->SetOnFileOpen([this](TCustomPlayer*, int64_t d, int fw, int fh, int& sw, int& sh) {
-        FileOpened(d, fw, fh, sw, sh);
-    });
-    player_->SetOnPosition([this](TCustomPlayer*, int64_t pts) { PositionChanged(pts); });
-    player_->SetOnState([this](TCustomPlayer*, TPlayState s) { StateChanged(s); });
+    Player().SetAudioVolume(volume);
+    Player().SetMute(chkMute_->isChecked());
 
     connect(btnPlay_, &QToolButton::clicked, this, &TPreviewPanel::Play);
     connect(btnPause_, &QToolButton::clicked, this, &TPreviewPanel::Pause);
     connect(btnStop_, &QToolButton::clicked, this, &TPreviewPanel::StopPreview);
     connect(btnSnapshot_, &QToolButton::clicked, this, &TPreviewPanel::Snapshot);
-    connect(tbSeek_, &TSeekSlider::Released, this, &TPreviewPanel::SeekReleased);
     connect(tbVolume_, &QSlider::valueChanged, this, &TPreviewPanel::VolumeChanged);
     connect(chkMute_, &QCheckBox::clicked, this, &TPreviewPanel::MuteClicked);
     tbVolume_->installEventFilter(this);
@@ -184,9 +176,7 @@ TPreviewPanel::TPreviewPanel(TSurroundings surroundings, QWidget* parent)
 TPreviewPanel::~TPreviewPanel()
 {
     // The sink outlives the playback; no event may reach a half-destroyed panel.
-    player_->ClearHandlers();
-    player_->Stop(true);
-    player_.reset();
+    delete transport_;
 }
 
 void TPreviewPanel::SetButtons(TButtons state)
@@ -203,11 +193,11 @@ void TPreviewPanel::Play()
     if (paused_) {
         paused_ = stopped_ = false;
         SetButtons(TButtons::Playing);
-        player_->Resume();
+        transport_->Play();
         return;
     }
-    if (!player_->AVLibLoaded() && !player_->LoadAVLib(kLibAVFolder)) {
-        if (env_.Log) env_.Log(QString::fromStdString(player_->LastErrMsg()));
+    if (!Player().AVLibLoaded() && !Player().LoadAVLib(kLibAVFolder)) {
+        if (env_.Log) env_.Log(QString::fromStdString(Player().LastErrMsg()));
         return;
     }
     TJobList& jobs = *env_.Jobs;
@@ -230,7 +220,7 @@ void TPreviewPanel::OpenSelected()
     const TlvFilesRecord* record = env_.Jobs->SelectedRecord();
     if (!record) return;
     const std::string source = record->SourceFile;
-    player_->BeginOpen(source, screen_, false);
+    transport_->Open(source);
     paused_ = stopped_ = false;
     tbSeek_->setEnabled(true);
     SetButtons(TButtons::Playing);
@@ -246,7 +236,7 @@ void TPreviewPanel::FilesAdded()
 void TPreviewPanel::Pause()
 {
     if (paused_) return;
-    player_->Pause();
+    transport_->Pause();
     paused_ = true;
     stopped_ = false;
     SetButtons(TButtons::Paused);
@@ -255,7 +245,7 @@ void TPreviewPanel::Pause()
 void TPreviewPanel::StopPreview()
 {
     if (!stopped_) {
-        player_->Stop(true);
+        transport_->Stop(true);
         ResetToStopped();
     }
     // Nothing playing shows nothing, not the last picture.
@@ -278,64 +268,25 @@ void TPreviewPanel::TogglePlay()
     else Pause();
 }
 
-void TPreviewPanel::FileOpened(int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
-                               int& screenHeight)
+void TPreviewPanel::FileOpened(int64_t duration)
 {
     if (env_.Log)
-        env_.Log(QString::asprintf(kFileOpenedLine, static_cast<double>(duration) / 1e6, frameWidth, frameHeight));
-    screenWidth = kScreenWidth;
-    screenHeight = kScreenHeight;
-    duration_ = duration;
-    lblLength_->setText(LengthText(duration));
+        env_.Log(QString::asprintf(kFileOpenedLine, static_cast<double>(duration) / 1e6, transport_->VideoWidth(),
+                                   transport_->VideoHeight()));
     tbSeek_->setTickInterval(1);
-    tbSeek_->setMaximum(std::max(1, tbSeek_->width()));
     tbSeek_->SetDuration(duration);
     // The thumb only means something when there is a length to move along.
     tbSeek_->setStyleSheet(duration > 0 ? QString() : QStringLiteral("QSlider::handle { background: transparent; }"));
-    tbSeek_->setValue(0);
-}
-
-void TPreviewPanel::PositionChanged(int64_t pts)
-{
-    if (stopped_) return;
-    lblPosition_->setText(PositionText(pts));
-    // The thumb follows playback, except while the user holds it and until
-    // the pictures of a seek arrive (the old ones would pull it back).
-    if (seekTarget_ >= 0) {
-        if (std::llabs(pts - seekTarget_) > kSeekLandingUs && ++seekWaits_ < kSeekWaitLimit) return;
-        seekTarget_ = -1;
-    }
-    if (duration_ > 0 && !tbSeek_->Pressed())
-        tbSeek_->setValue(static_cast<int>(std::clamp(static_cast<double>(pts) / static_cast<double>(duration_), 0.0, 1.0) *
-                                           tbSeek_->maximum()));
-}
-
-void TPreviewPanel::StateChanged(TPlayState state)
-{
-    if (state != psEnd) return;
-    tbSeek_->setValue(0);
-    player_->Seek(4, false, 0);
-    player_->Pause();
-    ResetToStopped();
-}
-
-void TPreviewPanel::SeekReleased(int value)
-{
-    if (stopped_ || tbSeek_->maximum() <= 0) return;
-    // The picture at the released position, not the key picture before it.
-    seekTarget_ = static_cast<int64_t>(static_cast<double>(value) / tbSeek_->maximum() * duration_);
-    seekWaits_ = 0;
-    player_->Seek(kSeekExact, false, seekTarget_);
 }
 
 void TPreviewPanel::VolumeChanged(int value)
 {
-    player_->SetAudioVolume(value);
+    Player().SetAudioVolume(value);
 }
 
 void TPreviewPanel::MuteClicked(bool checked)
 {
-    player_->SetMute(checked);
+    Player().SetMute(checked);
     WriteSettingInteger(kKeyMute, checked ? 1 : 0);
 }
 
@@ -359,7 +310,7 @@ void TPreviewPanel::keyPressEvent(QKeyEvent* event)
 
 void TPreviewPanel::Snapshot()
 {
-    const BgrPicture& shown = player_->CurrentFrame();
+    const BgrPicture& shown = Player().CurrentFrame();
     if (shown.Width() <= 0) return;
     BgrPicture full;
     full.CopyFrom(shown);

@@ -7,6 +7,7 @@
 #include "jobs/JobList.h"
 #include "jobs/JobPrompts.h"
 #include "player/FFPlayer.h"
+#include "ui/PreviewTransport.h"
 
 #include <QFrame>
 #include <QSlider>
@@ -27,21 +28,16 @@ QString PositionText(int64_t us);
 QString LengthText(int64_t us);
 
 // A seek slider that sets its value where the mouse is (not page steps),
-// reports the release of the left button over it, and shows the time under
-// the mouse as a tooltip.
+// is down while the left button holds it (the transport seeks on its
+// release), and shows the time under the mouse as a tooltip.
 class TSeekSlider : public QSlider {
     Q_OBJECT
 public:
     explicit TSeekSlider(QWidget* parent = nullptr);
     void SetDuration(int64_t us) { duration_ = us; }
-    // The left button is held on the slider.
-    bool Pressed() const { return pressed_; }
     // Slider value under a widget x position, and the tooltip shown there.
     int ValueAt(int x) const;
     QString TimeTipAt(int x) const;
-
-signals:
-    void Released(int value);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -50,7 +46,6 @@ protected:
 
 private:
     int64_t duration_ = 0;
-    bool pressed_ = false;
 };
 
 class TPreviewPanel : public QFrame {
@@ -86,8 +81,8 @@ public:
     bool Stopped() const { return stopped_; }
     bool PausedFlag() const { return paused_; }
     bool PlayPending() const { return playPending_; }
-    int64_t Duration() const { return duration_; }
-    TFFPlayer& Player() { return *player_; }
+    int64_t Duration() const { return transport_->Duration(); }
+    TFFPlayer& Player() { return transport_->Player(); }
     TFrameSinkWidget* Screen() const { return screen_; }
     TSeekSlider* SeekSlider() const { return tbSeek_; }
     QSlider* VolumeSlider() const { return tbVolume_; }
@@ -100,26 +95,16 @@ private:
     void SetButtons(TButtons state);
     void OpenSelected();
     void ResetToStopped();
-    void FileOpened(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight);
-    void PositionChanged(int64_t pts);
-    void StateChanged(TPlayState state);
-    void SeekReleased(int value);
+    void FileOpened(int64_t duration);
     void VolumeChanged(int value);
     void MuteClicked(bool checked);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TSurroundings env_;
-    std::unique_ptr<TFFPlayer> player_;
+    TPreviewTransport* transport_ = nullptr;
     bool stopped_ = true;
     bool paused_ = false;
     bool playPending_ = false;
-    int64_t duration_ = 0;
-    // A seek's target while its pictures have not arrived yet (-1: none),
-    // and how many older positions came meanwhile.
-    int64_t seekTarget_ = -1;
-    int seekWaits_ = 0;
-    static constexpr int64_t kSeekLandingUs = 500000;
-    static constexpr int kSeekWaitLimit = 50;
 
     TFrameSinkWidget* screen_ = nullptr;
     QLabel* lblPosition_ = nullptr;

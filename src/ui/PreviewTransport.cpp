@@ -10,34 +10,64 @@
 #include <QPushButton>
 #include <QStyle>
 #include <algorithm>
-#include <atomic>
+#include <cstdlib>
 
 namespace quorvia::ui {
 
-TPreviewTransport::TPreviewTransport(QWidget* parent)
-    : QObject(parent), player_(std::make_unique<TFFPlayer>(std::make_shared<TQtDispatcher>()))
-{
-    screen_ = new TFrameSinkWidget(parent);
-    screen_->setObjectName(QStringLiteral("imgPreview"));
-    slider_ = new TSelectionSlider(parent);
-    slider_->setObjectName(QStringLiteral("trcPreview"));
-    play_ = new QPushButton(parent);
-    play_->setObjectName(QStringLiteral("imgbtnPlay"));
-    play_->setIcon(parent->style()->standardIcon(QStyle::SP_MediaPlay));
-    play_->setToolTip(QString::fromUtf8(kHintPlay));
-    play_->setAccessibleName(QString::fromUtf8(kHintPlay));
-    pause_ = new QPushButton(parent);
-    pause_->setObjectName(QStringLiteral("imgbtnpause"));
-    pause_->setIcon(parent->style()->standardIcon(QStyle::SP_MediaPause));
-    pause_->setToolTip(QString::fromUtf8(kHintPausePlay));
-    pause_->setAccessibleName(QString::fromUtf8(kHintPausePlay));
-    play_->setEnabled(false);
-    pause_->setEnabled(false);
-    lblPTS_ = new QLabel(parent);
-    lblPTS_->setObjectName(QStringLiteral("lblPTS"));
-    lblLength_ = new QLabel(parent);
-    lblLength_->setObjectName(QStringLiteral("lblLength"));
+namespace {
 
+QPushButton* TransportButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const char* hint)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolTip(QString::fromUtf8(hint));
+    b->setAccessibleName(QString::fromUtf8(hint));
+    b->setEnabled(false);
+    return b;
+}
+
+TTransportWidgets EditingWidgets(QWidget* parent)
+{
+    TTransportWidgets w;
+    w.Screen = new TFrameSinkWidget(parent);
+    w.Screen->setObjectName(QStringLiteral("imgPreview"));
+    w.Slider = new TSelectionSlider(parent);
+    w.Slider->setObjectName(QStringLiteral("trcPreview"));
+    w.Play = TransportButton(parent, "imgbtnPlay", QStyle::SP_MediaPlay, kHintPlay);
+    w.Pause = TransportButton(parent, "imgbtnpause", QStyle::SP_MediaPause, kHintPausePlay);
+    w.Time = new QLabel(parent);
+    w.Time->setObjectName(QStringLiteral("lblPTS"));
+    w.Length = new QLabel(parent);
+    w.Length->setObjectName(QStringLiteral("lblLength"));
+    return w;
+}
+
+}  // namespace
+
+TPreviewTransport::TPreviewTransport(QWidget* parent)
+    : QObject(parent), player_(std::make_unique<TFFPlayer>(std::make_shared<TQtDispatcher>())),
+      widgets_(EditingWidgets(parent)), editing_(true)
+{
+    selection_ = static_cast<TSelectionSlider*>(widgets_.Slider);
+    Connect();
+    player_->SetOnHook([this](TCustomPlayer*, BgrPicture& picture, int64_t) {
+        if (Painter && !ended_.load()) Painter(picture);
+    });
+    player_->SetHook(true);
+    connect(widgets_.Play, &QAbstractButton::clicked, this, &TPreviewTransport::Play);
+    connect(widgets_.Pause, &QAbstractButton::clicked, this, &TPreviewTransport::Pause);
+}
+
+TPreviewTransport::TPreviewTransport(QObject* parent, const TTransportWidgets& widgets)
+    : QObject(parent), player_(std::make_unique<TFFPlayer>(std::make_shared<TQtDispatcher>())), widgets_(widgets),
+      editing_(false)
+{
+    Connect();
+}
+
+void TPreviewTransport::Connect()
+{
     PositionText = [](int64_t t) { return QString::fromUtf8(kPreviewTimePrefix) + EditTimeText(t); };
     LengthText = [](int64_t t) { return QString::fromUtf8(kPreviewDurationPrefix) + EditTimeText(t); };
 
@@ -47,24 +77,21 @@ TPreviewTransport::TPreviewTransport(QWidget* parent)
     player_->SetOnPosition([this](TCustomPlayer*, int64_t pts) { PositionChanged(pts); });
     player_->SetOnState([this](TCustomPlayer*, TPlayState state) { StateChanged(state); });
     player_->SetOnError([this](TCustomPlayer*, const std::string& message) {
-        play_->setEnabled(false);
-        pause_->setEnabled(false);
+        if (editing_) {
+            widgets_.Play->setEnabled(false);
+            widgets_.Pause->setEnabled(false);
+        }
         if (OnFailed) OnFailed(message);
     });
-    player_->SetOnHook([this](TCustomPlayer*, BgrPicture& picture, int64_t) {
-        if (Painter && !ended_.load()) Painter(picture);
-    });
-    player_->SetHook(true);
 
-    connect(play_, &QPushButton::clicked, this, &TPreviewTransport::PlayClick);
-    connect(pause_, &QPushButton::clicked, this, &TPreviewTransport::PauseClick);
-    connect(slider_, &QSlider::sliderPressed, this, [this] { dragging_ = true; });
-    connect(slider_, &QSlider::sliderReleased, this, [this] {
+    QSlider* slider = widgets_.Slider;
+    connect(slider, &QSlider::sliderPressed, this, [this] { dragging_ = true; });
+    connect(slider, &QSlider::sliderReleased, this, [this] {
         dragging_ = false;
         SeekToSlider();
     });
-    // Keys and clicks on the groove move the slider without a drag.
-    connect(slider_, &QSlider::actionTriggered, this, [this](int action) {
+    // Keys, the wheel and clicks on the groove move the slider without a drag.
+    connect(slider, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove && !dragging_)
             QMetaObject::invokeMethod(this, [this] { SeekToSlider(); }, Qt::QueuedConnection);
     });
@@ -78,34 +105,49 @@ TPreviewTransport::~TPreviewTransport()
     player_->Stop(true);
 }
 
+void TPreviewTransport::SetButtons(bool playing)
+{
+    if (!editing_) return;
+    widgets_.Play->setEnabled(!playing);
+    widgets_.Pause->setEnabled(playing);
+}
+
 bool TPreviewTransport::Open(const std::string& fileName)
 {
     if (!player_->AVLibLoaded() && !player_->LoadAVLib("")) return false;
     ended_ = false;
     paused_ = false;
-    play_->setEnabled(false);
-    pause_->setEnabled(false);
+    quiet_ = false;
+    seekTarget_ = -1;
+    if (editing_) {
+        widgets_.Play->setEnabled(false);
+        widgets_.Pause->setEnabled(false);
+    }
     // The window stays usable while the file opens; FileOpened or the error
     // event follows.
-    return player_->BeginOpen(fileName, screen_, false);
+    return player_->BeginOpen(fileName, widgets_.Screen, false);
 }
 
 void TPreviewTransport::Stop(bool wait)
 {
     ended_ = true;
+    quiet_ = true;
+    seekTarget_ = -1;
     player_->Stop(wait);
 }
 
 int TPreviewTransport::SliderPositionOf(int64_t time) const
 {
     if (duration_ <= 0) return 0;
-    return static_cast<int>(static_cast<int64_t>(slider_->maximum()) * time / duration_);
+    const double share = std::clamp(static_cast<double>(time) / static_cast<double>(duration_), 0.0, 1.0);
+    return static_cast<int>(share * widgets_.Slider->maximum());
 }
 
 int64_t TPreviewTransport::TimeOfSlider(int position) const
 {
-    if (slider_->maximum() <= 0) return 0;
-    return static_cast<int64_t>(static_cast<double>(position) / slider_->maximum() * static_cast<double>(duration_));
+    const int maximum = widgets_.Slider->maximum();
+    if (maximum <= 0) return 0;
+    return static_cast<int64_t>(static_cast<double>(position) / maximum * static_cast<double>(duration_));
 }
 
 void TPreviewTransport::FileOpened(int64_t duration, int videoWidth, int videoHeight, int& screenWidth,
@@ -113,30 +155,41 @@ void TPreviewTransport::FileOpened(int64_t duration, int videoWidth, int videoHe
 {
     videoWidth_ = videoWidth;
     videoHeight_ = videoHeight;
-    screenWidth = screen_->width();
-    screenHeight = screen_->height();
+    screenWidth = widgets_.Screen->width();
+    screenHeight = widgets_.Screen->height();
     duration_ = duration;
-    lblLength_->setText(LengthText(duration));
-    lblPTS_->setText(QString::fromUtf8(kPreviewTimeZero));
-    const QSignalBlocker block(slider_);
-    slider_->setTickPosition(QSlider::NoTicks);
-    slider_->setMaximum(std::max(slider_->width(), 1));
-    slider_->setSingleStep(1);
-    slider_->setPageStep(std::max(slider_->width() / 10, 1));
-    slider_->ClearSelection();
-    slider_->setEnabled(duration > 0);
-    slider_->setValue(0);
-    pause_->setEnabled(true);
-    play_->setEnabled(false);
+    widgets_.Length->setText(LengthText(duration));
+    QSlider* slider = widgets_.Slider;
+    {
+        const QSignalBlocker block(slider);
+        slider->setMaximum(std::max(slider->width(), 1));
+        slider->setSingleStep(1);
+        slider->setPageStep(std::max(slider->width() / 10, 1));
+        slider->setValue(0);
+    }
+    if (editing_) {
+        widgets_.Time->setText(QString::fromUtf8(kPreviewTimeZero));
+        slider->setTickPosition(QSlider::NoTicks);
+        selection_->ClearSelection();
+        slider->setEnabled(duration > 0);
+        SetButtons(true);
+    }
     if (OnOpened) OnOpened(duration_);
 }
 
 void TPreviewTransport::PositionChanged(int64_t pts)
 {
-    lblPTS_->setText(PositionText(pts));
-    if (!dragging_ && !slider_->isSliderDown()) {
-        const QSignalBlocker block(slider_);
-        slider_->setValue(SliderPositionOf(pts));
+    if (quiet_) return;
+    widgets_.Time->setText(PositionText(pts));
+    // The thumb follows playback, except while the user holds it and until
+    // the pictures of a seek arrive (the old ones would pull it back).
+    if (seekTarget_ >= 0) {
+        if (std::llabs(pts - seekTarget_) > kSeekLandingUs && ++seekWaits_ < kSeekWaitLimit) return;
+        seekTarget_ = -1;
+    }
+    if (duration_ > 0 && !dragging_ && !widgets_.Slider->isSliderDown()) {
+        const QSignalBlocker block(widgets_.Slider);
+        widgets_.Slider->setValue(SliderPositionOf(pts));
     }
 }
 
@@ -144,52 +197,59 @@ void TPreviewTransport::StateChanged(TPlayState state)
 {
     if (state != psEnd) return;
     {
-        const QSignalBlocker block(slider_);
-        slider_->setValue(0);
+        const QSignalBlocker block(widgets_.Slider);
+        widgets_.Slider->setValue(0);
     }
+    seekTarget_ = -1;
     player_->Seek(kSeekAny, false, 0);
     player_->Pause();
     ended_ = true;
     paused_ = true;
-    play_->setEnabled(true);
-    pause_->setEnabled(false);
+    quiet_ = true;
+    widgets_.Time->setText(PositionText(0));
+    SetButtons(false);
     if (OnEnded) OnEnded();
 }
 
-// Play resumes painting too: an ended preview starts again from the start.
-void TPreviewTransport::PlayClick()
+void TPreviewTransport::Play()
 {
     ended_ = false;
     paused_ = false;
+    quiet_ = false;
     player_->Resume();
-    pause_->setEnabled(true);
-    play_->setEnabled(false);
-    slider_->setEnabled(duration_ > 0);
+    SetButtons(true);
+    if (editing_) widgets_.Slider->setEnabled(duration_ > 0);
 }
 
-void TPreviewTransport::PauseClick()
+void TPreviewTransport::Pause()
 {
     paused_ = true;
     player_->Pause();
-    play_->setEnabled(true);
-    pause_->setEnabled(false);
+    SetButtons(false);
 }
 
 void TPreviewTransport::SeekTo(int64_t time)
 {
     if (time < 0 || duration_ <= 0) return;
     {
-        const QSignalBlocker block(slider_);
-        slider_->setValue(SliderPositionOf(time));
+        const QSignalBlocker block(widgets_.Slider);
+        widgets_.Slider->setValue(SliderPositionOf(time));
     }
+    quiet_ = false;
+    seekTarget_ = time;
+    seekWaits_ = 0;
     player_->Seek(kSeekExact, false, time);
 }
 
 void TPreviewTransport::SeekToSlider()
 {
-    const int64_t target = TimeOfSlider(slider_->value());
+    const int64_t target = TimeOfSlider(widgets_.Slider->value());
     // The picture at the slider's time, not the key picture before it.
-    if (target >= 0 && duration_ > 0) player_->Seek(kSeekExact, false, target);
+    if (target < 0 || duration_ <= 0) return;
+    quiet_ = false;
+    seekTarget_ = target;
+    seekWaits_ = 0;
+    player_->Seek(kSeekExact, false, target);
 }
 
 }  // namespace quorvia::ui

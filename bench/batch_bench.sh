@@ -10,8 +10,6 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 batch=$(batch_program "${1:-build}")
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 export HOME="$work"  # the default output folder stays in the work folder
 
 src="$work/source-1080p.mp4"

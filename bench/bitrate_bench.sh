@@ -11,8 +11,6 @@ batch=$(batch_program "${1:-build}")
 shift || true
 codes=("$@")
 [ ${#codes[@]} -gt 0 ] || codes=(200 2000 1400 1300 2102)
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 export HOME="$work"
 ini="$(dirname "$0")/../src/profiles/data/quorviamp4format.ini"
 

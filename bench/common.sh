@@ -1,5 +1,9 @@
 # Shared by the benchmark scripts: sourced, not run.
 
+# The script's scratch folder, removed when it ends.
+work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
 # Runs a command under /usr/bin/time; prints "wall cpu rss_kb".
 measure() {
   local out="$work/time.txt"

@@ -12,8 +12,6 @@ engine="$build/bin/quorvia-engine"
 [ -x "$engine" ] || { echo "no $engine: build first" >&2; exit 1; }
 seconds=${2:-60}
 runs=${3:-3}
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 make_source "$work/src.mp4" "$seconds"
 
 # The best of runs wall times of one conversion.

@@ -11,8 +11,6 @@ set -euo pipefail
 build=${1:-build}
 batch="$build/bin/quorvia-batch"
 [ -x "$batch" ] || { echo "no $batch: build first" >&2; exit 1; }
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/common.sh"
 export HOME="$work"
 jobs=200

@@ -12,8 +12,6 @@ build=${1:-build}
 shift || true
 batch="$build/bin/quorvia-batch"
 [ -x "$batch" ] || { echo "no $batch: build first" >&2; exit 1; }
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/common.sh"
 export HOME="$work"  # the default output folder stays in the work folder
 seconds=20

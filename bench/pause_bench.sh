@@ -7,8 +7,6 @@ set -euo pipefail
 build=${1:-build}
 bench="$build/bin/quorvia-pause-bench"
 [ -x "$bench" ] || { echo "no $bench: build first" >&2; exit 1; }
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/common.sh"
 src="$work/source-1080p.mp4"
 make_source "$src" 20

@@ -19,8 +19,6 @@ have_ffplay=0; command -v ffplay >/dev/null && have_ffplay=1
 have_mpv=0; command -v mpv >/dev/null && command -v python3 >/dev/null && have_mpv=1
 [ "$have_ffplay" = 1 ] || echo "ffplay not installed: skipped" >&2
 [ "$have_mpv" = 1 ] || echo "mpv (or python3 for its IPC) not installed: skipped" >&2
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/common.sh"
 src="$work/source-1080p.mp4"
 make_source "$src" 20

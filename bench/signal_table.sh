@@ -8,8 +8,6 @@ set -euo pipefail
 . "$(dirname "$0")/common.sh"
 batch=$(batch_program "${1:-build}")
 seconds=${2:-2}
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 export HOME="$work"
 
 src="$work/source.mp4"

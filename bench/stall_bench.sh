@@ -7,8 +7,6 @@ set -euo pipefail
 build=${1:-build}
 bench="$build/bin/quorvia-stall-bench"
 [ -x "$bench" ] || { echo "no $bench: build first" >&2; exit 1; }
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/common.sh"
 make_source "$work/source.mp4" 10
 ffmpeg -nostdin -v error -i "$work/source.mp4" -c copy -f mpegts "$work/source.ts"

@@ -12,8 +12,6 @@ build=${1:-build}
 runs=${2:-5}
 app="$build/bin/quorvia"
 [ -x "$app" ] || { echo "no $app: build first" >&2; exit 1; }
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/common.sh"
 export HOME="$work" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy QUORVIA_EXIT_AFTER_START=1
 # Each run starts without a saved job list (the program restores the last one).

@@ -6,8 +6,6 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 batch=$(batch_program "${1:-build}")
-work=$(mktemp -d /tmp/quorvia-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
 export HOME="$work"
 
 for k in 1 2; do

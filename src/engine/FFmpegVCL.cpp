@@ -12,6 +12,7 @@
 #include "engine/ComponentMessages.h"
 #include "engine/FFmpegList.h"
 #include "engine/files/FileMessages.h"
+#include "media/ExceptionText.h"
 #include "media/Loader.h"
 #include "media/Logger.h"
 #include "media/TextFormat.h"
@@ -582,10 +583,8 @@ void TCustomFFmpegVCL::DeliverTerminate(const TTerminateEvent& handler, const TT
 {
     try {
         handler(*this, info);
-    } catch (const std::exception& e) {
-        FFLogger().Log(this, llError, std::string(msg::TerminateHandlerError) + e.what());
     } catch (...) {
-        FFLogger().Log(this, llError, std::string(msg::TerminateHandlerError) + msg::UnknownException);
+        FFLogger().Log(this, llError, std::string(msg::TerminateHandlerError) + CurrentExceptionText(msg::UnknownException));
     }
 }
 

@@ -27,9 +27,7 @@ void SetPreviewWindowFactory(TPreviewWindowFactory factory)
 std::string PreviewCaption(int64_t pts)
 {
     if (pts < 0) return transcode::msg::PreviewCaptionMissing;
-    const int64_t ms = pts / 1000;
-    return StrFormat(transcode::msg::PreviewCaption, static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
-                     static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+    return ClockText(pts);
 }
 
 TPreviewer::TPreviewer(std::shared_ptr<IDispatcher> dispatcher) : dispatcher_(std::move(dispatcher)) {}

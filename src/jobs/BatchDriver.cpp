@@ -6,6 +6,7 @@
 
 #include "app/Paths.h"
 #include "engine/ComponentMessages.h"
+#include "media/ExceptionText.h"
 #include "media/Logger.h"
 #include "engine/OptionRecords.h"
 #include "media/TextFormat.h"
@@ -281,8 +282,8 @@ void TBatchDriver::DeliverTerminate(const TTerminateInfo& info)
     }
     try {
         dispatcher_->RunAndWait([this, info] { HandleTerminate(info); });
-    } catch (const std::exception& e) {
-        FFLogger().Log(&env_.Engine, llError, e.what());
+    } catch (...) {
+        FFLogger().Log(&env_.Engine, llError, CurrentExceptionText(quorvia::msg::UnknownException));
     }
     std::lock_guard<std::mutex> lock(deliveryMutex_);
     --inFlight_;

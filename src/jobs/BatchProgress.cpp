@@ -48,10 +48,10 @@ std::string ExtensionOf(const std::string& path)
 
 }  // namespace
 
-std::string ShortFileCaption(const std::string& caption)
+std::string ShortFileCaption(const std::string& caption, size_t limit, size_t kept)
 {
-    if (CharacterCount(caption) < 51) return caption;
-    return caption.substr(0, OffsetOfCharacter(caption, 44)) + jobs::msg::ShortenedMark + ExtensionOf(caption);
+    if (CharacterCount(caption) < limit) return caption;
+    return caption.substr(0, OffsetOfCharacter(caption, kept)) + jobs::msg::ShortenedMark + ExtensionOf(caption);
 }
 
 TProgressTexts ProgressTextsOf(const TProgressInfo& info, int taskCount, const std::string& caption,

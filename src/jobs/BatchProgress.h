@@ -18,10 +18,10 @@ int ProgressPercent(int64_t time, int64_t totalDuration);
 // Percent + "%".
 std::string PercentText(int percent);
 
-// The source as the view shows it: unchanged below 51 characters, else its
-// first 44 characters, "..", and its extension with the point. Characters
+// The source as the view shows it: unchanged below limit characters, else its
+// first kept characters, "..", and its extension with the point. Characters
 // are UTF-8 characters, never cut in half.
-std::string ShortFileCaption(const std::string& caption);
+std::string ShortFileCaption(const std::string& caption, size_t limit = 51, size_t kept = 44);
 
 // The view texts for a report of task taskIndex of taskCount.
 TProgressTexts ProgressTextsOf(const TProgressInfo& info, int taskCount, const std::string& caption,

@@ -5,6 +5,7 @@
 
 #include "app/BgrPicture.h"
 #include "effects/Messages.h"
+#include "media/ExceptionText.h"
 
 namespace quorvia {
 
@@ -41,12 +42,9 @@ void TConversionHook::Process(THookInfo& info)
             if (fx.HasImage()) watermark = watermarks_.Get(fx.WaterImage);
             ApplyJobEffects(*info.Bitmap, fx, watermark.get());
         }
-    } catch (const std::exception& e) {
-        info.Update = false;
-        error = e.what();
     } catch (...) {
         info.Update = false;
-        error = msg::HookUnknownError;
+        error = CurrentExceptionText(msg::HookUnknownError);
     }
     if (!error.empty() && onError_) onError_(info.TaskIndex, error);
 }

@@ -25,4 +25,11 @@ std::string StrFormat(const char* fmt, ...)
     return out;
 }
 
+std::string ClockText(int64_t us)
+{
+    const int64_t ms = us < 0 ? 0 : us / 1000;
+    return StrFormat("%.2d:%.2d:%.2d.%.3d", static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+                     static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+}
+
 }  // namespace quorvia

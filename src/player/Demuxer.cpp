@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "media/ExceptionText.h"
 #include "media/FileErrors.h"
 #include "media/Loader.h"
 #include "media/Logger.h"
@@ -347,12 +348,10 @@ void DemuxThreadRun(TPlaybackState& s)
         bool opened = false;
         try {
             opened = OpenInput(s);
-        } catch (const std::exception& e) {
+        } catch (...) {
             // An open that throws is a failed open: the opener learns it
             // from the result, like any other.
-            s.OpenError = std::string("demux thread: ") + e.what();
-        } catch (...) {
-            s.OpenError = std::string("demux thread: ") + msg::player::UnknownFailure;
+            s.OpenError = std::string("demux thread: ") + CurrentExceptionText(msg::player::UnknownFailure);
         }
         if (opened) {
             s.OpenResult = 1;

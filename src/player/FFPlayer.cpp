@@ -10,6 +10,7 @@
 #include <exception>
 #include <system_error>
 
+#include "media/ExceptionText.h"
 #include "media/Loader.h"
 #include "media/Logger.h"
 #include "media/TextFormat.h"
@@ -479,10 +480,8 @@ void TCustomPlayer::DeliverEvent(const TPlayerEvent& event)
             break;
         }
         }
-    } catch (const std::exception& e) {
-        FFLogger().Log(this, llError, e.what());
     } catch (...) {
-        FFLogger().Log(this, llError, msg::player::HandlerFailed);
+        FFLogger().Log(this, llError, CurrentExceptionText(msg::player::HandlerFailed));
     }
 }
 
@@ -514,15 +513,7 @@ namespace playback {
 void ReportThreadFailure(TPlaybackState& s, const char* where) noexcept
 {
     try {
-        std::string text = std::string(where) + ": ";
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            text += e.what();
-        } catch (...) {
-            text += msg::player::UnknownFailure;
-        }
-        s.Player->PlaybackFailed(text);
+        s.Player->PlaybackFailed(std::string(where) + ": " + CurrentExceptionText(msg::player::UnknownFailure));
     } catch (...) {
     }
 }
@@ -872,17 +863,16 @@ void TCustomPlayer::PlayThreadRun()
         TPlayEvent event = commands_.Wait();
         try {
             HandlePlayEvent(event, shutdown);
-        } catch (const std::exception& e) {
+        } catch (...) {
             // The playback cannot go on: it is torn down, the thread lives on.
-            const std::string text = std::string(msg::player::PlayThreadException) + e.what();
+            const std::string text =
+                std::string(msg::player::PlayThreadException) + CurrentExceptionText(msg::player::UnknownFailure);
             FFLogger().Log(this, llError, text);
             try {
                 if (opening_) AbandonOpen(text);
                 TearDown();
             } catch (...) {
             }
-        } catch (...) {
-            FFLogger().Log(this, llError, std::string(msg::player::PlayThreadException) + msg::player::UnknownFailure);
         }
     }
     ReleaseSdlThreadState();

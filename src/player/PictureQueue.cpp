@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "media/ExceptionText.h"
 #include "media/Logger.h"
 #include "player/FFPlayer.h"
 #include "player/Playback.h"
@@ -68,11 +69,8 @@ FramePtr Hooked(TPlaybackState& s, const AVFrame* picture, int width, int height
     try {
         std::lock_guard<BgrPicture> lock(bitmap);
         s.Player->CallHook(bitmap, pts);
-    } catch (const std::exception& e) {
-        FFLogger().Log(s.Player, llError, std::string(msg::player::HookError) + e.what());
-        return nullptr;
     } catch (...) {
-        FFLogger().Log(s.Player, llError, msg::player::HookError);
+        FFLogger().Log(s.Player, llError, std::string(msg::player::HookError) + CurrentExceptionText(""));
         return nullptr;
     }
     s.FromRgb.reset(sws_getCachedContext(s.FromRgb.release(), width, height, AV_PIX_FMT_BGR24, width, height,

@@ -26,9 +26,7 @@ std::string FormatFileSize(int64_t bytes)
 std::string FormatDuration(int64_t us)
 {
     if (us == AV_NOPTS_VALUE || us < 0) return msg::probe::NotAvailable;
-    const int64_t ms = us / 1000;
-    return StrFormat(msg::probe::TimeFormat, static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
-                     static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+    return ClockText(us);
 }
 
 std::string FormatSeconds(int64_t us)

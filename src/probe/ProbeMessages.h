@@ -44,7 +44,6 @@ inline constexpr const char* SizeBytes = "%d Byte";
 inline constexpr const char* SizeKB = "%.2f KB";
 inline constexpr const char* SizeMB = "%.2f MB";
 inline constexpr const char* SizeGB = "%.2f GB";
-inline constexpr const char* TimeFormat = "%.2d:%.2d:%.2d.%.3d";  // hours, minutes, seconds, milliseconds
 inline constexpr const char* SecondsFormat = "%d.%.6d";          // seconds, microseconds
 inline constexpr const char* StreamIndex = "Stream #%d";
 inline constexpr const char* StreamId = "[0x%x]";

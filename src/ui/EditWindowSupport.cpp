@@ -2,7 +2,7 @@
 
 #include "jobs/BatchProgress.h"
 #include "jobs/JobList.h"
-#include "probe/InfoFormat.h"
+#include "media/TextFormat.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -22,15 +22,15 @@ int EditedRow(TJobList& jobs)
     return jobs.FocusedIndex();
 }
 
-QString EditSourceCaption(const std::string& path)
+QString EditSourceCaption(const std::string& path, size_t limit, size_t kept)
 {
-    const std::string shown = ShortFileCaption(path);
+    const std::string shown = ShortFileCaption(path, limit, kept);
     return QString::fromStdString(shown == path ? shown : shown + "  ");
 }
 
 QString EditTimeText(int64_t us)
 {
-    return QString::fromStdString(FormatDuration(std::max<int64_t>(us, 0)));
+    return QString::fromStdString(ClockText(us));
 }
 
 void TTypedEdit::keyPressEvent(QKeyEvent* event)

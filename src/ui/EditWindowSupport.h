@@ -21,9 +21,9 @@ namespace quorvia::ui {
 // -1 when there is none.
 int EditedRow(TJobList& jobs);
 
-// The source path as the editing windows show it: as it is up to 50
-// characters, else its first 44, "..", its extension and two spaces.
-QString EditSourceCaption(const std::string& path);
+// The source path as the editing windows show it: as it is below limit
+// characters, else its first kept, "..", its extension and two spaces.
+QString EditSourceCaption(const std::string& path, size_t limit = 51, size_t kept = 44);
 
 // Microseconds as hh:mm:ss.mmm.
 QString EditTimeText(int64_t us);

@@ -12,7 +12,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -56,8 +55,8 @@ public:
 TQtWatermarkDialogs qtDialogs;
 IWatermarkDialogs* dialogs = &qtDialogs;
 
-constexpr int kCaptionLimit = 56;
-constexpr int kCaptionKept = 50;
+constexpr size_t kCaptionLimit = 56;
+constexpr size_t kCaptionKept = 50;
 constexpr int kClearedAlpha = 125;
 
 QSlider* MakeSlider(QWidget* parent, const char* name, int low, int high)
@@ -296,13 +295,7 @@ void TfrmWaterMark::ShowRow()
     const TlvFilesRecord& job = jobs_.Record(row_);
     crop_ = {job.CropTop, job.CropLeft, job.CropBottom, job.CropRight};
     LoadControls(job.Effects);
-    const QString path = QString::fromStdString(job.SourceFile);
-    setWindowTitle(QString::fromUtf8(kWaterCaptionPrefix) +
-                   (path.size() < kCaptionLimit ? path
-                                                : path.left(kCaptionKept) + QStringLiteral("..") +
-                                                      (QFileInfo(path).suffix().isEmpty() ? QString()
-                                                                                          : "." + QFileInfo(path).suffix()) +
-                                                      QStringLiteral("  ")));
+    setWindowTitle(QString::fromUtf8(kWaterCaptionPrefix) + EditSourceCaption(job.SourceFile, kCaptionLimit, kCaptionKept));
     preview_->Open(job.SourceFile);
 }
 

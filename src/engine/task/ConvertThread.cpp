@@ -12,6 +12,7 @@
 #include "engine/ComponentMessages.h"
 #include "engine/task/CustomFFmpeg.h"
 #include "engine/task/ThreadReaper.h"
+#include "media/ExceptionText.h"
 #include "media/Logger.h"
 #include "media/TextFormat.h"
 
@@ -150,10 +151,8 @@ void TDoTerminateThread::Launch()
         [&task = task_] {
             try {
                 task.NotifyTerminate();
-            } catch (const std::exception& e) {
-                FFLogger().Log(&task, llQuiet, e.what());
             } catch (...) {
-                FFLogger().Log(&task, llQuiet, msg::UnknownException);
+                FFLogger().Log(&task, llQuiet, CurrentExceptionText(msg::UnknownException));
             }
         },
         "announce");

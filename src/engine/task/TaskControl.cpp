@@ -15,6 +15,7 @@
 #include "app/Dispatcher.h"
 #include "engine/ComponentMessages.h"
 #include "engine/task/CustomFFmpeg.h"
+#include "media/ExceptionText.h"
 #include "media/Logger.h"
 #include "engine/transcode/TranscodeMessages.h"
 #include "engine/transcode/TranscodeState.h"
@@ -32,14 +33,11 @@ void Guarded(TCustomFFmpeg& task, const std::function<void()>& stage)
     TRunControl& c = task.Control();
     try {
         stage();
-    } catch (const std::exception& e) {
-        FFLogger().Log(&task, llQuiet, e.what());
-        c.ErrorOccurred = true;
-        c.ExceptionMsg = e.what();
     } catch (...) {
-        FFLogger().Log(&task, llQuiet, msg::UnknownException);
+        const std::string text = CurrentExceptionText(msg::UnknownException);
+        FFLogger().Log(&task, llQuiet, text);
         c.ErrorOccurred = true;
-        c.ExceptionMsg = msg::UnknownException;
+        c.ExceptionMsg = text;
     }
 }
 

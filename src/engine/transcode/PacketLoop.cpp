@@ -15,7 +15,6 @@ extern "C" {
 #include "media/FileErrors.h"
 #include "media/Logger.h"
 #include "media/NameConversion.h"
-#include "probe/InfoFormat.h"
 #include "engine/transcode/SetupSteps.h"
 #include "engine/transcode/StartPoint.h"
 #include "media/TextFormat.h"
@@ -173,7 +172,7 @@ private:
 // "hh:mm:ss" of a position: the duration text without its milliseconds.
 std::string PositionText(int64_t us)
 {
-    const std::string text = FormatDuration(std::max<int64_t>(us, 0));
+    const std::string text = ClockText(us);
     return text.substr(0, text.rfind('.'));
 }
 

@@ -21,6 +21,7 @@ extern "C" {
 
 #include "engine/ComponentMessages.h"
 #include "engine/task/CustomFFmpeg.h"
+#include "media/ExceptionText.h"
 #include "media/FastConversion.h"
 #include "media/Logger.h"
 #include "media/SliceScaler.h"
@@ -161,11 +162,9 @@ void RunCustomHook(TTranscoder& tr, TVideoInputState& in, AVFrame* frame, const 
     info.StopHook = false;
     try {
         tr.Control.OnHook(tr.Task, info);
-    } catch (const std::exception& e) {
-        FFLogger().Log(&tr.Task, llError, std::string(quorvia::msg::CustomHookError) + e.what());
-        info.Update = false;
     } catch (...) {
-        FFLogger().Log(&tr.Task, llError, std::string(quorvia::msg::CustomHookError) + "unknown exception");
+        FFLogger().Log(&tr.Task, llError,
+                       std::string(quorvia::msg::CustomHookError) + CurrentExceptionText(quorvia::msg::UnknownException));
         info.Update = false;
     }
     if (info.Update) {

@@ -17,7 +17,6 @@ inline constexpr const char* ToRgbFail = "Cannot initialize the toRGB conversion
 inline constexpr const char* FromRgbFail = "Cannot initialize the fromRGB conversion context";
 
 // Caption of the preview window: the picture's time stamp.
-inline constexpr const char* PreviewCaption = "%.2d:%.2d:%.2d.%.3d";
 inline constexpr const char* PreviewCaptionMissing = "N/A";
 
 // "vhook" registry (through the library log, hence the line ends).

@@ -26,6 +26,7 @@ TfrmCover::TfrmCover(const std::string& programFolder, QWidget* parent)
         // A picture that does not load (damaged file) keeps the one before.
         if (QFileInfo::exists(path) && loaded.load(path) && !loaded.isNull()) picture_ = loaded;
     }
+    tmrClose_.setObjectName(QStringLiteral("tmrClose"));
     tmrClose_.setInterval(1000);
     connect(&tmrClose_, &QTimer::timeout, this, &TfrmCover::tmrCloseTimer);
     tmrClose_.start();

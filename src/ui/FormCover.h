@@ -34,7 +34,7 @@ private:
     void tmrCloseTimer();
 
     QPixmap picture_;
-    QTimer tmrClose_;
+    QTimer tmrClose_{this};
     QPointer<QWidget> mainWindow_;
 };
 

@@ -58,7 +58,9 @@ TEST(GlobalObject, VersionText)
     EXPECT_EQ(BuildVersionText(2, 6, 1, 135), " 2.61135 ");
     EXPECT_EQ(BuildVersionText(1, 0, 0, 0), " 1.000 ");
     EXPECT_EQ(BuildVersionText(10, 12, 3, 4), " 10.1234 ");
-    EXPECT_EQ(ProgramVersionText(), " 2.61135 ");
+    // The program's own is the project's version, defined once in the build.
+    EXPECT_EQ(ProgramVersionText(), BuildVersionText(QUORVIA_VERSION_MAJOR, QUORVIA_VERSION_MINOR, QUORVIA_VERSION_PATCH,
+                                                     QUORVIA_VERSION_TWEAK));
 }
 
 TEST(GlobalObject, OneInstanceCreatedOnDemandAndFreed)

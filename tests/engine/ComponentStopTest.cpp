@@ -44,9 +44,8 @@ TEST(ComponentStop, StoppingAPausedTaskEndsItNotFinishedWithoutException)
     run.c.StartTask(1);
     ASSERT_TRUE(run.c.WaitFor(TRunEvent::Started, 0));
     run.c.Pause();
-    // Standing still: no frame goes through the hook any more.
-    std::this_thread::sleep_for(150ms);
-    const int held = run.frames[0];
+    // Standing still: once the frame in flight is through, no other follows.
+    const int held = SettledValue([&] { return run.frames[0].load(); });
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(run.frames[0], held);
     EXPECT_LT(held, 50);
@@ -114,12 +113,7 @@ TEST(ComponentStop, PauseHoldsWhileTheEncoderDrains)
     }
     // Held: once the packets in flight are written, the file stays as it is.
     auto size = [&] { return fs::exists(out) ? fs::file_size(out) : 0; };
-    std::uintmax_t held = size();
-    for (int settle = 0; settle < 20; ++settle) {
-        std::this_thread::sleep_for(50ms);
-        if (size() == held) break;
-        held = size();
-    }
+    const std::uintmax_t held = SettledValue(size);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(size(), held) << "the file grew while paused";
     EXPECT_FALSE(c.Has(TRunEvent::Terminate, 0)) << "the task ended while paused";

@@ -68,6 +68,27 @@ inline bool WaitUntil(const std::function<bool()>& pred, std::chrono::millisecon
     return true;
 }
 
+// A count or size once it has stayed the same for `quiet` (what was in
+// flight has landed, however slow the machine), or its value at the timeout.
+template <typename F>
+auto SettledValue(F read, std::chrono::milliseconds quiet = 200ms, std::chrono::milliseconds timeout = 20s)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    auto value = read();
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(10ms);
+        const auto now = read();
+        if (now != value) {
+            value = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since >= quiet) {
+            break;
+        }
+    }
+    return value;
+}
+
 // A user-interface thread with a call queue, like a window system's: calls
 // from other threads wait in the queue until the thread takes them.
 class TQueueDispatcher : public IDispatcher {

@@ -239,14 +239,17 @@ TEST(TaskThread, TheWorkerRunsAtTheGivenPriority)
         TempDir dir;
         TTask t(FixturePath(Fixture::Mp4), dir.file("a.mp4"), kCheap);
         std::atomic<int> policy{-2}, nice{-2};
-        t.task.Control().OnHook = [&](TCustomFFmpeg&, THookInfo& info) {
+        // The first picture tells; the task then stops, as an idle worker on
+        // a saturated machine gets next to no time for the rest.
+        t.task.Control().OnHook = [&](TCustomFFmpeg& task, THookInfo& info) {
             if (policy != -2) return;
             nice = getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
             policy = sched_getscheduler(0);
             info.StopHook = true;
+            task.Stop(false);
         };
         t.task.Start(true, k.Priority);
-        ASSERT_TRUE(t.ended.Wait());
+        ASSERT_TRUE(t.ended.Wait(180s));
         EXPECT_EQ(policy, k.Policy) << k.Priority;
         if (k.Nice >= 0) {
             EXPECT_EQ(nice, k.Nice) << k.Priority;

@@ -230,8 +230,9 @@ TEST(BatchCliSession, QuitStopsEveryParallelJobAndListsTheRestAsNotStarted)
                             dir.file("c.mp4")});
     ASSERT_TRUE(Growing({dir.file("out/a_(new).mp4"), dir.file("out/b_(new).mp4")})) << run.Err();
     run.Type("q\n");
-    // Both stop together: the run ends long before either could finish.
-    ASSERT_EQ(run.Wait(std::chrono::seconds(5)), 130) << run.Err();
+    // Both stop together: the run ends long before either could finish
+    // (their files are shorter than the 40 s sources, below).
+    ASSERT_EQ(run.Wait(std::chrono::seconds(60)), 130) << run.Err();
     const std::vector<std::string> rows = Lines(run.Out());
     auto row = [&](const std::string& source) -> std::string {
         for (const std::string& line : rows)
@@ -243,7 +244,10 @@ TEST(BatchCliSession, QuitStopsEveryParallelJobAndListsTheRestAsNotStarted)
     EXPECT_EQ(row("c.mp4").find("not started"), 5u) << run.Out();
     EXPECT_EQ(row("c.mp4").find(dir.file("out")), std::string::npos) << run.Out();
     EXPECT_FALSE(fs::exists(dir.file("out/c_(new).mp4")));
-    for (const char* name : {"out/a_(new).mp4", "out/b_(new).mp4"}) EXPECT_GT(Seconds(dir.file(name)), 0.5) << name;
+    for (const char* name : {"out/a_(new).mp4", "out/b_(new).mp4"}) {
+        EXPECT_GT(Seconds(dir.file(name)), 0.5) << name;
+        EXPECT_LT(Seconds(dir.file(name)), 39.0) << name;
+    }
 }
 
 // On a terminal the running job's line is rewritten in place; "p" and "r"

@@ -25,16 +25,19 @@ protected:
             channels_ = channels;
         });
     }
-    // Largest sample of the blocks handed out over the given time, from a
-    // moment when a block mixed before the last setting has gone out.
+    // Largest sample of the blocks handed out over at least the given time
+    // and six blocks, counted from the second block after the call: the block
+    // being mixed when a setting changed may still have the old one.
     int PeakOver(std::chrono::milliseconds time)
     {
-        RunUntil([] { return false; }, std::chrono::milliseconds(100));
+        const size_t before = Blocks();
+        RunUntil([&] { return Blocks() >= before + 2; }, 10s);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             peaks_.clear();
         }
-        RunUntil([] { return false; }, time);
+        const auto end = std::chrono::steady_clock::now() + time;
+        RunUntil([&] { return std::chrono::steady_clock::now() >= end && Blocks() >= 6; }, 20s);
         std::lock_guard<std::mutex> lock(mutex_);
         int peak = 0;
         for (int p : peaks_) peak = std::max(peak, p);
@@ -74,7 +77,6 @@ TEST_F(PlayerAudio, PauseGivesSilenceWhileTheDeviceRuns)
     ASSERT_TRUE(player->Open(FixturePath(Fixture::Wav), &sink, false));
     ASSERT_GT(PeakOver(200ms), 1000);
     player->Pause();
-    RunUntil([] { return false; }, 100ms);
     EXPECT_EQ(PeakOver(300ms), 0);
     EXPECT_GT(Blocks(), 5u);
     const int64_t pts = player->CurrentPTS();

@@ -101,8 +101,8 @@ TEST_F(PlayerTest, PauseStopsThePicturesAndThePosition)
     ASSERT_TRUE(player->Open(FixturePath(Fixture::Mp4), &sink, false));
     ASSERT_TRUE(RunUntil([&] { return player->CurrentPTS() > 300000; }));
     player->Pause();
-    ASSERT_TRUE(RunUntil([] { return false; }, 100ms) || true);
-    const size_t shown = sink.Count();
+    ASSERT_TRUE(WaitState(psPause));
+    const size_t shown = Settled([&] { return sink.Count(); });
     const int64_t pts = player->CurrentPTS();
     RunUntil([] { return false; }, 400ms);
     EXPECT_EQ(sink.Count(), shown);
@@ -151,7 +151,8 @@ TEST_F(PlayerTest, HandlersRunOnTheUserInterfaceThreadUnlessToldOtherwise)
     onMain = 0;
     ASSERT_TRUE(player->Open(FixturePath(Fixture::Mp4), &sink, false));
     // Nothing is pumped: the events still arrive.
-    std::this_thread::sleep_for(500ms);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (elsewhere <= 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
     player->Stop(true);  // the handler uses this test's locals
     EXPECT_GT(elsewhere, 3);
     EXPECT_EQ(onMain, 0);

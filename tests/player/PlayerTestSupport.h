@@ -97,6 +97,26 @@ protected:
     // Pumps the dispatcher until done() or the time is up.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool WaitState(TPlayState state, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Pumps until read() has kept its value for `quiet` (what was in flight
+    // has landed, however busy the machine); that value, or the last one
+    // after ten seconds.
+    template <typename F>
+    auto Settled(F read, std::chrono::milliseconds quiet = std::chrono::milliseconds(150))
+    {
+        auto value = read();
+        auto since = std::chrono::steady_clock::now();
+        RunUntil(
+            [&] {
+                const auto now = read();
+                if (now != value) {
+                    value = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - since >= quiet;
+            },
+            std::chrono::seconds(10));
+        return value;
+    }
     std::vector<TPlayState> States() const;
     std::vector<int64_t> Positions() const;
 

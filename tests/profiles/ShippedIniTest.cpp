@@ -1,6 +1,7 @@
 // Checks of the format INI that ships beside the binaries: every catalogue
 // entry has a usable section, and every encoder it offers exists in the
 // installed libraries.
+#include "engine/files/CodecCheck.h"
 #include "profiles/Catalogue.h"
 #include "profiles/FormatProfile.h"
 #include "profiles/ProfileVocabulary.h"
@@ -45,13 +46,13 @@ const std::set<std::string>& InstalledEncoders()
     return names;
 }
 
-// The engine resolves the legacy names the profile vocabulary stores.
+// A legacy name the profile vocabulary stores and the libraries lack is
+// resolved by the engine's own table.
 std::string ResolveLegacyEncoder(const std::string& stored)
 {
-    static const std::map<std::string, std::string> aliases = {
-        {"libfaac", "aac"}, {"libflac", "flac"}, {"vorbis", "libvorbis"}};
-    const auto it = aliases.find(stored);
-    return it == aliases.end() ? stored : it->second;
+    if (InstalledEncoders().count(stored)) return stored;
+    const char* alias = LegacyEncoderAlias(stored);
+    return alias ? alias : stored;
 }
 
 // Container words leave the codec to the container.

@@ -158,7 +158,11 @@ TEST_F(ConversionTest, PauseHoldsTheRunAndResumeFinishesTheFile)
     EXPECT_TRUE(w.Driver()->Paused());
     EXPECT_FALSE(progress->PauseButton()->isEnabled());
     EXPECT_TRUE(progress->ResumeButton()->isEnabled());
+    // Held: once the report in flight has landed, the job's progress stays.
+    ASSERT_TRUE(Settles([&] { return w.Jobs().Text(0, jcProgress); }, 300));
+    const std::string held = w.Jobs().Text(0, jcProgress);
     QTest::qWait(700);
+    EXPECT_EQ(w.Jobs().Text(0, jcProgress), held) << "the job went on while paused";
     EXPECT_TRUE(w.Driver()->Running()) << "a paused run does not end";
     QTest::mouseClick(progress->ResumeButton(), Qt::LeftButton);
     EXPECT_FALSE(w.Driver()->Paused());

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +78,10 @@ TEST(Cover, ClosesOnceTheMainWindowShows)
     QPointer<TfrmCover> guard(cover);
     cover->SetMainWindow(&mainWindow);
     cover->show();
-    QTest::qWait(1300);  // the timer has fired at least once
+    auto* timer = cover->findChild<QTimer*>(QStringLiteral("tmrClose"));
+    ASSERT_TRUE(timer);
+    QSignalSpy fired(timer, &QTimer::timeout);
+    ASSERT_TRUE(fired.wait(10000)) << "the closing timer never fired";
     ASSERT_TRUE(guard);
     EXPECT_TRUE(cover->isVisible());
     mainWindow.show();

@@ -63,7 +63,7 @@ TEST_F(JobListRecoveryTest, TheNextWindowShowsTheListAsItWasLeft)
     EXPECT_EQ(w.Jobs().Record(2).Effects.WaterText, "Night run");
     EXPECT_TRUE(w.JobList()->selectionModel()->isRowSelected(2, {}));
     EXPECT_TRUE(Find<QToolButton>(&w, "btnStart")->isEnabled());
-    QTest::qWait(50);
+    ASSERT_TRUE(PostedEventsHandled());
     EXPECT_TRUE(RecordedMessages().shown.empty());
 
     // Emptied, it stays empty.

@@ -38,8 +38,8 @@ TEST_F(MainWindowTest, FirstShowingSetsTitlesSizeAndOutputFolder)
     TfrmMain w;
     EXPECT_EQ(ui::ApplicationTitle(), QString("Quorvia MP4 Video Converter"));
     w.show();
-    EXPECT_EQ(w.windowTitle(), QString("Quorvia MP4 Video Converter 2.61135 "));
-    EXPECT_EQ(GlobalObject()->VersionText(), " 2.61135 ");
+    EXPECT_EQ(w.windowTitle(), QString("Quorvia MP4 Video Converter") + QString::fromStdString(ProgramVersionText()));
+    EXPECT_EQ(GlobalObject()->VersionText(), ProgramVersionText());
     EXPECT_EQ(w.size(), QSize(786, 522));
 
     auto* dir = Find<QLineEdit>(&w, "edtOutPutDir");

@@ -32,7 +32,7 @@ bool SeekPaused(ui::TfrmTrim& t, int64_t time)
     for (int step : {0, 1, 2, 3, 4, 5, 6, -1, -2, -3}) {
         EditWindowsTest::DragTo(p, p.TimeOfSlider(centre + step));
         if (!QTest::qWaitFor([&] { return std::llabs(p.Player().CurrentPTS() - time) < 3 * kFrame; }, 5000)) continue;
-        QTest::qWait(100);
+        Settles([&] { return p.Player().CurrentPTS(); }, 100, 5000);
         if (std::llabs(p.Player().CurrentPTS() - time) < kFrame / 4) return true;
     }
     return false;

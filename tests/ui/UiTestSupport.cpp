@@ -2,8 +2,11 @@
 
 #include "ui/Application.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QTest>
 #include <cstdlib>
+#include <memory>
 
 namespace quorvia::test {
 namespace {
@@ -65,6 +68,13 @@ RecordingMessageBoxes& RecordedMessages() { return *Boxes(); }
 RecordingShellOpener& RecordedOpens() { return *Opens(); }
 TRecordingShutdown& RecordedShutdowns() { return *Shutdowns(); }
 ScriptedOpenDialog& OpenDialog() { return *Dialog(); }
+
+bool PostedEventsHandled(int timeoutMs)
+{
+    auto handled = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(qApp, [handled] { *handled = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return *handled; }, timeoutMs);
+}
 
 void UiTest::SetUp()
 {

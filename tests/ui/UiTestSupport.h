@@ -10,7 +10,9 @@
 #include "ui/MessageBoxes.h"
 #include "ui/ShellOpen.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <utility>
 #include <QStringList>
@@ -85,6 +87,31 @@ RecordingMessageBoxes& RecordedMessages();
 RecordingShellOpener& RecordedOpens();
 TRecordingShutdown& RecordedShutdowns();
 ScriptedOpenDialog& OpenDialog();
+
+// Handles events until read() has kept its value for quietMs (what was in
+// flight has landed, however busy the machine); false when it still changed
+// at the timeout.
+template <typename F>
+bool Settles(F read, int quietMs = 200, int timeoutMs = 20000)
+{
+    auto value = read();
+    QElapsedTimer quiet;
+    quiet.start();
+    return QTest::qWaitFor(
+        [&] {
+            const auto now = read();
+            if (now != value) {
+                value = now;
+                quiet.restart();
+            }
+            return quiet.elapsed() >= quietMs;
+        },
+        timeoutMs);
+}
+
+// Returns once every event posted before the call has been handled: a
+// marker posted now runs after them (true), or the time ran out (false).
+bool PostedEventsHandled(int timeoutMs = 10000);
 
 // A fresh global object whose program INI is a file in a temporary folder,
 // which is also HOME (the default output folder lands there) and holds the

@@ -74,10 +74,12 @@ TEST_F(EditWindowsTest, PreviewAndOutputAgreeInTheWatermarkRegion)
         EXPECT_EQ(Find<QSlider>(&m, "trcTextHoriz")->value(), 50);
         EXPECT_EQ(Find<QSlider>(&m, "trcTextVert")->value(), 50);
         m.Preview().Player().SetMute(true);
-        // A frame treated with these values, then paused on it.
-        QTest::qWait(400);
+        // Frames treated with these values, then paused on one: the picture
+        // in flight lands and the shown one stays.
+        const int64_t changed = m.Preview().Player().CurrentPTS();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.Preview().Player().CurrentPTS() >= changed + 200000; }, 20000));
         QTest::mouseClick(m.Preview().PauseButton(), Qt::LeftButton);
-        QTest::qWait(200);
+        ASSERT_TRUE(Settles([&] { return m.Preview().Player().CurrentPTS(); }, 150));
         const BgrPicture& frame = m.Preview().Player().CurrentFrame(&at);
         ASSERT_EQ(frame.Width(), 320);
         shown.CopyFrom(frame);

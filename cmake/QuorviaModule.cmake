@@ -7,6 +7,12 @@ function(quorvia_module name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
+# Test code does little work of its own (the libraries under test keep their
+# optimisation): light optimisation and line tables build it in about half the time.
+function(quorvia_quick_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+endfunction()
+
 # One test executable per test folder, labelled for CTest. Tests run with the
 # build's bin folder as working directory so fixtures land in the build tree.
 function(quorvia_test_folder name dir label)
@@ -17,6 +23,7 @@ function(quorvia_test_folder name dir label)
   add_executable(${name} ${_src})
   quorvia_unity_alone(${_src})
   target_link_libraries(${name} PRIVATE quorvia_testsupport GTest::gtest GTest::gtest_main ${ARGN})
+  quorvia_quick_test_code(${name})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS "${label}"

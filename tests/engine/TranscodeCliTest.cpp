@@ -130,14 +130,19 @@ TEST(TranscodeCli, HookPassesEveryFrame)
 
 TEST(TranscodeCli, InterruptStopsWithAValidShorterFile)
 {
-    // Rate emulation makes the 2 s clip take 2 s; Ctrl-C arrives after 1 s.
+    // Rate emulation makes the 2 s clip take 2 s; Ctrl-C arrives once the
+    // progress line says half a second is through, however slow the start.
     TempDir dir;
     const std::string out = dir.file("stopped.mkv");
+    const std::string progress = dir.file("progress.txt");
     std::string text;
-    const int rc = RunCommand("timeout --preserve-status -s INT 1 " + ShellQuote(QUORVIA_ENGINE_CLI) +
-                                  " -I re=1 " + ShellQuote(FixturePath(Fixture::Mp4)) +
-                                  " -O " + ShellQuote("vcodec=copy\nacodec=copy") + " " + ShellQuote(out),
-                              &text);
+    const int rc = RunCommand(
+        ShellQuote(QUORVIA_ENGINE_CLI) + " -I re=1 " + ShellQuote(FixturePath(Fixture::Mp4)) + " -O " +
+        ShellQuote("vcodec=copy\nacodec=copy") + " " + ShellQuote(out) + " 2>" + ShellQuote(progress) +
+        " & p=$!; n=0; while [ $n -lt 1200 ] && ! tr '\\r' '\\n' <" + ShellQuote(progress) +
+        " | grep -Eq 'time=([1-9]|0\\.[5-9])'; do sleep 0.05; n=$((n+1)); done; kill -INT $p; wait $p; rc=$?; cat " +
+        ShellQuote(progress) + "; exit $rc",
+        &text);
     EXPECT_EQ(rc, 130) << text;
     EXPECT_TRUE(DecodesCleanly(out));
     const double duration = DurationOf(Probe(out));

@@ -202,19 +202,14 @@ struct TConversion {
     std::vector<std::string> OptionErrors;   // logged refusals of an option or its value
 };
 
-// Packets ffprobe reads from the first stream of a kind ("v" or "a"); some
-// containers (flv, swf, matroska) state no frame count of their own.
-inline int CountPackets(const std::string& file, const char* kind)
+// Packets ffprobe read from the first stream of a kind ("video" or "audio")
+// of a probe made with -count_packets; some containers (flv, swf, matroska)
+// state no frame count of their own. 0 without such a stream.
+inline int ReadPackets(const QJsonObject& probe, const char* kind)
 {
-    std::string out;
-    const std::string cmd = std::string("ffprobe -v error -count_packets -select_streams ") + kind +
-                            ":0 -show_entries stream=nb_read_packets -of csv=p=0 " + ShellQuote(file);
-    if (RunCommand(cmd, &out) != 0) return -1;
-    try {
-        return std::stoi(out);
-    } catch (...) {
-        return 0;
-    }
+    for (const auto& s : probe["streams"].toArray())
+        if (s.toObject()["codec_type"].toString() == kind) return s.toObject()["nb_read_packets"].toString().toInt();
+    return 0;
 }
 
 // A batch of one: probe, option builder, component (run on this thread).
@@ -272,9 +267,10 @@ inline TConversion Convert(const std::string& source, int code, const TIniFile& 
     r.Finished = ended.Finished;
     if (ended.Exception) r.Error = ended.ExceptionMsg;
     if (std::filesystem::exists(output)) {
-        r.Probe = test::Probe(output);
-        r.VideoPackets = CountPackets(output, "v");
-        r.AudioPackets = CountPackets(output, "a");
+        // One run of the probe: its process start costs more than the reading.
+        r.Probe = test::Probe(output, "-count_packets");
+        r.VideoPackets = ReadPackets(r.Probe, "video");
+        r.AudioPackets = ReadPackets(r.Probe, "audio");
     }
     return r;
 }

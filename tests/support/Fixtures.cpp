@@ -194,10 +194,10 @@ std::string CachedFixture(const std::string& name, const std::string& ffmpegArgs
     return MadeOnce(FixtureFolder() / name, [&](const fs::path& tmp) { RunFfmpeg(ffmpegArgs, tmp); });
 }
 
-QJsonObject Probe(const std::string& file)
+QJsonObject Probe(const std::string& file, const std::string& options)
 {
     std::string out;
-    const std::string cmd = "ffprobe -v error -show_format -show_streams -of json " + ShellQuote(file);
+    const std::string cmd = "ffprobe -v error " + options + " -show_format -show_streams -of json " + ShellQuote(file);
     // stderr is merged; keep only the JSON part.
     if (RunCommand(cmd, &out) != 0) return {};
     const auto start = out.find('{');

@@ -37,8 +37,9 @@ std::string CachedFixture(const std::string& name, const std::string& ffmpegArgs
 // Runs a shell command; returns its exit status, output in *out when given.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
-// ffprobe -show_format -show_streams of a file as JSON; empty object when unreadable.
-QJsonObject Probe(const std::string& file);
+// ffprobe -show_format -show_streams of a file as JSON, with further options
+// of its own (e.g. "-count_packets"); empty object when unreadable.
+QJsonObject Probe(const std::string& file, const std::string& options = {});
 
 // Shell-quotes one argument.
 std::string ShellQuote(const std::string& s);

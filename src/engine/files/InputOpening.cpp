@@ -266,7 +266,7 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName)
             s.FrameHeight = dec->height;
             s.FrameWidth = dec->width;
             double aspect = AspectOf(st->sample_aspect_ratio.num ? st->sample_aspect_ratio : dec->sample_aspect_ratio);
-            if (dec->width * dec->height != 0)
+            if (dec->width != 0 && dec->height != 0)
                 aspect = aspect != 0 ? dec->width * aspect / dec->height
                                      : static_cast<double>(dec->width) / dec->height;
             else if (aspect == 0)

@@ -250,6 +250,7 @@ int Run(const TBatchArguments& args)
         job.Ended = true;
         job.Finished = t.Finished && !t.Exception;
         job.Error = t.ExceptionMsg;
+        if (t.TaskIndex < list.Count()) job.Note = list.Row(t.TaskIndex).Note;
         if (job.Error.find("does not contain any stream") != std::string::npos) {
             const std::string why = EmptyStreamReason(store, code, job.Source);
             if (!why.empty()) job.Error += ": " + why;

@@ -95,6 +95,7 @@ int PrintSummary(const std::vector<TJobOutcome>& jobs, std::FILE* out)
         std::fprintf(out, "%-4zu %-11s %8s  %-32s %s\n", k + 1, result, seconds, FileName(j.Source).c_str(),
                      started ? j.Output.c_str() : "");
         if (!j.Error.empty()) std::fprintf(out, "     %s\n", j.Error.c_str());
+        else if (!j.Note.empty()) std::fprintf(out, "     %s\n", j.Note.c_str());
     }
     std::fprintf(out, "%zu converted, %d not\n", jobs.size() - static_cast<size_t>(failed), failed);
     return failed;

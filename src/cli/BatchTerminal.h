@@ -65,6 +65,7 @@ struct TJobOutcome {
     double Seconds = 0;     // wall time until its end
     bool Ended = false;
     bool Finished = false;
+    std::string Note;       // what became of the streams (copy profiles), or ""
     std::string Error;
     // Files that could not be added: why, and the job never ran.
     bool Skipped = false;

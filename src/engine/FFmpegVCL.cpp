@@ -395,6 +395,11 @@ void TCustomFFmpegVCL::SetPreviewBitmap(bool value)
     Tasks->SetPreviewBitmapAll(value);
 }
 
+void TCustomFFmpegVCL::SetTaskPreviewBitmap(int index, bool value)
+{
+    if (const std::shared_ptr<TFFmpeg> task = TaskAt(index)) SetPreviewFlag(*task, pfPreviewEvent, value);
+}
+
 void TCustomFFmpegVCL::SetProgressInterval(int milliseconds) { ProgressInterval_ = milliseconds <= 100 ? 100 : milliseconds; }
 
 void TCustomFFmpegVCL::SetDispatcher(std::shared_ptr<IDispatcher> dispatcher)

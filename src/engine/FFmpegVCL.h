@@ -129,6 +129,9 @@ public:
     void SetPreview(bool value);
     bool PreviewBitmap() const { return PreviewBitmap_; }
     void SetPreviewBitmap(bool value);
+    // One task without preview pictures: a task that copies its video has
+    // none to give, and the copy refuses to run with them asked for.
+    void SetTaskPreviewBitmap(int index, bool value);
     int ProgressInterval() const { return ProgressInterval_; }
     void SetProgressInterval(int milliseconds);  // 100 or less is stored as 100
     TThreadPriority ThreadPriority() const { return ThreadPriority_; }

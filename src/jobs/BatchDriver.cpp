@@ -1,5 +1,7 @@
 #include "jobs/BatchDriver.h"
 
+#include "jobs/StreamCopy.h"
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -123,13 +125,32 @@ bool TBatchDriver::Start(int count)
             TOutputOptions& out = pending.Output;
             InitOutputOptions(out);
             out.FileName = output;
-            pending.Silence = BuildJobOptions(job, code, out, &probe, input, env_.Settings, env_.Format, env_.Prompts);
+            std::string streamNote;
+            pending.Silence =
+                BuildJobOptions(job, code, out, &probe, input, env_.Settings, env_.Format, env_.Prompts, &streamNote);
             // A trimmed job ends with its range.
             if (job.TrimDuration > 0) out.RecordingTime = job.TrimDuration;
+            if (!streamNote.empty()) {
+                // Copied pictures can only start at a key frame: the copy
+                // starts at the one at or before the trim and still ends
+                // where the trim ends, and the row shows that length.
+                if (job.TrimStart > 0) {
+                    const int64_t start = KeyFrameAtOrBefore(probe.FormatContext(), job.TrimStart);
+                    input.StartTime = start;
+                    if (job.TrimDuration > 0) out.RecordingTime = job.TrimDuration + (job.TrimStart - start);
+                    const int64_t length = job.TrimDuration > 0
+                                               ? out.RecordingTime
+                                               : static_cast<int64_t>(job.Duration) * 1000000 - start;
+                    list.SetTrimmedLength(row, std::to_string(std::max<int64_t>(length, 0) / 1000000));
+                }
+                pending.CopiesStreams = true;
+            }
+            list.SetNote(row, streamNote);
             // The hook sees every frame of a job with effects. A job whose
             // settings are all at "no change" would come out the same through
             // it, only slower (every frame to BGR and back): it runs without.
-            out.CustomHook = !job.Effects.NoChange();
+            // Copied streams are never decoded: effects cannot apply.
+            out.CustomHook = streamNote.empty() && !job.Effects.NoChange();
             pending_.push_back(std::move(pending));
             probe.Close();
         }
@@ -199,6 +220,7 @@ void TBatchDriver::BuildGroup(bool atStart)
             continue;
         }
         groupTasks_.push_back(k);
+        if (job.CopiesStreams) engine.SetTaskPreviewBitmap(task, false);
         effects.push_back(allEffects_.at(static_cast<size_t>(k)));
         // Without its silent track the output cannot be written: the run
         // reports why, and the header refusal leaves no file.

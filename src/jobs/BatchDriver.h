@@ -136,6 +136,7 @@ private:
         TInputOptions Input;
         std::optional<TInputOptions> Silence;  // a silent sound track, opened after Input
         TOutputOptions Output;
+        bool CopiesStreams = false;  // a copy-streams job: no pictures decoded
     };
     // Engine tasks are made a group at a time: a waiting task holds its
     // opened input, its created output and its encoders' state (about a

@@ -215,6 +215,14 @@ void TJobList::SetError(int index, const std::string& text)
     Notify(TJobListChange::ckDataChanged, index, index);
 }
 
+void TJobList::SetNote(int index, const std::string& text)
+{
+    TJobRow& row = RowAt(index);
+    if (row.Note == text) return;
+    row.Note = text;
+    Notify(TJobListChange::ckDataChanged, index, index);
+}
+
 void TJobList::SetTrimmedLength(int index, const std::string& text)
 {
     TJobRow& row = RowAt(index);

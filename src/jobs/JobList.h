@@ -41,6 +41,7 @@ struct TJobRow {
     std::string DestinationFile;  // path of the output Start will write
     std::string Progress;         // "" or percent + "%"
     std::string Error;            // why the row's last conversion failed, "" when it did not
+    std::string Note;             // what the last run did with the streams (copy profiles), or ""
     bool Checked = true;
     TJobRunState RunState = rsNone;
     std::string RunOutput;        // output path of the run, while RunState != rsNone
@@ -136,6 +137,7 @@ public:
     // Cell texts the other parts change.
     void SetProgress(int index, const std::string& text);
     void SetError(int index, const std::string& text);
+    void SetNote(int index, const std::string& text);
     void SetTrimmedLength(int index, const std::string& text);
     // The output Start will write for the row: the record's DestFile and the
     // column's text.

@@ -89,3 +89,18 @@ inline constexpr const char* ColumnDestinationFile = "Destination File";
 inline constexpr const char* ColumnProgress = "Progress";
 
 }  // namespace quorvia::jobs::msg
+
+namespace quorvia::jobs::msg {
+
+// The row's account of a copy-streams job.
+inline constexpr const char* CopyAllCopied = "Streams: all %d copied";  // count
+inline constexpr const char* CopyCopiedPart = "Streams: %d copied";     // count
+inline constexpr const char* CopyConverted = "%s %d converted: %s \xE2\x86\x92 %s";  // kind, number, from, to
+inline constexpr const char* CopyLeftOut = "%s %d left out: %s has no place in this container";  // kind, number, codec
+inline constexpr const char* CopyNoteSeparator = "; ";
+inline constexpr const char* KindVideo = "video";
+inline constexpr const char* KindAudio = "audio";
+inline constexpr const char* KindSubtitle = "subtitle";
+inline constexpr const char* KindOther = "stream";
+
+}  // namespace quorvia::jobs::msg

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "jobs/EditingEncoders.h"
 #include "jobs/H264Rate.h"
 #include "jobs/ModernEncoders.h"
 #include "jobs/Mpeg4Level.h"
@@ -122,7 +123,7 @@ void ApplyVideoCodec(const std::string& v, const std::string& format, TOutputOpt
         else if (format == "ipod") O.VideoPreset = "libx264-ipod";
         else if (format == "ps3") O.VideoPreset = "libx264-ps3";
         else O.VideoPreset = "libx264-mp4";
-    } else {
+    } else if (!ApplyEditingVideoCodec(v, O)) {
         ApplyModernVideoCodec(v, format, O);
     }
     // Container words ("mov", "3gp", "flv", ...) leave the codec to the container.
@@ -317,20 +318,31 @@ void ApplyVideoJobAudio(const TJobProfile& p, TOutputOptions& O)
 
 std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, const TJobProfile& profile,
                                              const TSourceVideo& source, TOutputOptions& O, TInputOptions& I,
-                                             IJobPrompts& prompts)
+                                             IJobPrompts& prompts, std::string* streamNote)
 {
     const std::string format = LowerCase(profile.Format);
+    if (streamNote) streamNote->clear();
     ApplyTarget(format, profile.VideoSize, O);
     ApplyFastStart(format, O);
     if (TrimBlanks(profile.VideoEncoder).empty()) {
         BuildAudioOnly(profile, O, I);
         return std::nullopt;
     }
+    if (IsStreamCopy(profile.VideoEncoder)) {
+        // No picture or sound is touched: size, rates, crop, zoom, volume
+        // and effects have nothing to work on.
+        const TCopyPlan plan = PlanStreamCopy(format, source.Streams);
+        ApplyContainer(profile.Format, format, O);
+        ApplyCopyPlan(plan, format, source.BitRate, O);
+        if (streamNote) *streamNote = CopyPlanNote(plan);
+        return std::nullopt;
+    }
+    // The rate before the codec: the editing encoders clear it.
+    if (source.HasVideo) ApplyVideoBitRate(profile.VideoBitRate, source, O);
     ApplyVideoCodec(profile.VideoEncoder, format, O);
     if (!source.HasVideo) {
         O.DisableVideo = true;
     } else {
-        ApplyVideoBitRate(profile.VideoBitRate, source, O);
         if (!IsAsSource(profile.FrameRate)) {
             const auto rate = NumberValue(profile.FrameRate);
             if (rate && *rate > 0) O.FrameRate = profile.FrameRate;
@@ -343,11 +355,12 @@ std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, const TJ
 }
 
 std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, int profileCode, TOutputOptions& O, TCustomAVProbe* probe,
-                     TInputOptions& I, const TIniFile& programIni, const TIniFile& formatIni, IJobPrompts& prompts)
+                     TInputOptions& I, const TIniFile& programIni, const TIniFile& formatIni, IJobPrompts& prompts,
+                     std::string* streamNote)
 {
     const TJobProfile profile = ReadJobProfile(programIni, formatIni, profileCode);
     const TSourceVideo source = probe ? SourceVideoOf(*probe) : TSourceVideo{};
-    return BuildJobOptions(job, profile, source, O, I, prompts);
+    return BuildJobOptions(job, profile, source, O, I, prompts, streamNote);
 }
 
 }  // namespace quorvia

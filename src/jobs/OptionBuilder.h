@@ -20,6 +20,7 @@
 #include "jobs/JobProfile.h"
 #include "jobs/JobPrompts.h"
 #include "jobs/JobRecord.h"
+#include "jobs/StreamCopy.h"
 
 namespace quorvia {
 
@@ -34,6 +35,7 @@ struct TSourceVideo {
     double FrameRate = 0;   // frames/s of the first video stream, 0 unknown
     bool HasAudio = true;   // at least one audio stream
     double Duration = 0;    // seconds, 0 unknown
+    std::vector<TSourceStream> Streams{};  // every stream, for the copy profiles
 };
 
 // From an opened probe; nothing loaded gives a source without video.
@@ -47,12 +49,17 @@ TSourceVideo SourceVideoOf(TCustomAVProbe& probe);
 // silent track a device container that refuses pictures without sound (the
 // PSP's) gets for a source without sound; the output then ends with the
 // pictures.
+// A copy-streams profile copies the source's streams (see StreamCopy.h);
+// streamNote, when given, receives the row's account of them ("" for any
+// other profile).
 std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, const TJobProfile& profile, const TSourceVideo& source,
-                     TOutputOptions& O, TInputOptions& I, IJobPrompts& prompts);
+                     TOutputOptions& O, TInputOptions& I, IJobPrompts& prompts,
+                     std::string* streamNote = nullptr);
 
 // The same with the profile read from both INI files (section "formatInfo" +
 // profileCode) and the source read from the probe (nullptr: no video).
 std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, int profileCode, TOutputOptions& O, TCustomAVProbe* probe,
-                     TInputOptions& I, const TIniFile& programIni, const TIniFile& formatIni, IJobPrompts& prompts);
+                     TInputOptions& I, const TIniFile& programIni, const TIniFile& formatIni, IJobPrompts& prompts,
+                     std::string* streamNote = nullptr);
 
 }  // namespace quorvia

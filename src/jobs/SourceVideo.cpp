@@ -13,6 +13,7 @@ TSourceVideo SourceVideoOf(TCustomAVProbe& probe)
 {
     TSourceVideo s;
     s.HasAudio = probe.FormatContext() && probe.AudioStreamCount() > 0;
+    s.Streams = SourceStreamsOf(probe.FormatContext());
     if (probe.FormatContext() && probe.FormatContext()->duration > 0)
         s.Duration = probe.FormatContext()->duration / double(AV_TIME_BASE);
     if (!probe.FormatContext() || probe.VideoStreamCount() <= 0) return s;

@@ -165,6 +165,16 @@ const std::vector<TCategoryInfo>& Categories()
           "AV1 Video (*.webm)",
           "Opus Audio (*.opus)",
           "FLAC Lossless Audio (*.flac)"}},
+        {26, "Copy streams (no re-encoding)",
+         {"MP4 - Copy streams (*.mp4)",
+          "MKV - Copy streams (*.mkv)",
+          "MOV - Copy streams (*.mov)",
+          "MPEG-TS - Copy streams (*.ts)"}},
+        {27, "Editing (intermediate)",
+         {"Apple ProRes 422 (*.mov)",
+          "Apple ProRes 422 HQ (*.mov)",
+          "DNxHR SQ (*.mov)",
+          "DNxHR HQ (*.mov)"}},
     };
     return categories;
 }

@@ -79,6 +79,13 @@ const std::vector<TVocabularyPair>& VideoEncoderTable()
         {"h265", "libx265"},
         {"vp9", "libvpx-vp9"},
         {"av1", "libsvtav1"},
+        // the pictures as they are (stream copy)
+        {"copy", "copy"},
+        // editing intermediates: the encoder and its profile in one word
+        {"prores 422", "prores"},
+        {"prores 422 hq", "prores_hq"},
+        {"dnxhr sq", "dnxhr_sq"},
+        {"dnxhr hq", "dnxhr_hq"},
     };
     return table;
 }
@@ -105,6 +112,8 @@ const std::vector<TVocabularyPair>& AudioEncoderTable()
         {"wma1", "wmav1"},
         {"wma2", "wmav2"},
         {"opus", "libopus"},
+        {"pcm_s24", "pcm_s24le"},
+        {"copy", "copy"},
     };
     return table;
 }

@@ -30,6 +30,8 @@ enum TShape {
     shClapper,       // clapper board
     shNote,          // music note
     shPlayBadge,     // play mark on a rounded badge
+    shCopyPages,     // two sheets, one laid over the other
+    shTimeline,      // editing timeline: clips on two tracks under a playhead
 };
 
 struct TIconLook {
@@ -64,6 +66,8 @@ constexpr TIconLook kIcons[] = {
     {shClapper, 0x34495E},      // 23 General Video formats
     {shNote, 0x1E8449},         // 24 General Audio formats
     {shPlayBadge, 0x117A65},    // 25 Modern formats
+    {shCopyPages, 0x5D6D7E},    // 26 Copy streams (no re-encoding)
+    {shTimeline, 0x7D3C98},     // 27 Editing (intermediate)
 };
 
 const QColor kScreen(0x9FD3F5);
@@ -267,6 +271,23 @@ void Draw(QPainter& p, const TIconLook& look)
         p.drawPath(play);
         break;
     }
+    case shCopyPages:
+        Body(p, QRectF(1.5, 1.5, 11, 13), c.lighter(130), 1.5);
+        Body(p, QRectF(7.5, 5.5, 11, 13), c, 1.5);
+        p.setPen(QPen(Qt::white, 1.2));
+        for (int i = 0; i < 3; ++i) p.drawLine(QPointF(9.5, 9 + i * 3), QPointF(16.5, 9 + i * 3));
+        break;
+    case shTimeline:
+        Body(p, QRectF(0.5, 3.5, 19, 13), c, 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kScreen);
+        p.drawRect(QRectF(2, 6, 7, 3.5));
+        p.drawRect(QRectF(10, 6, 8, 3.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2, 11, 11, 3.5));
+        p.setPen(QPen(QColor(0xE74C3C), 1.4));
+        p.drawLine(QPointF(12, 2), QPointF(12, 18));
+        break;
     }
 }
 

@@ -51,6 +51,8 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const
         // A failed conversion keeps its last percentage; the reason is one hover away.
         const std::string& error = list_.Row(index.row()).Error;
         if (column == jcProgress && !error.empty()) return QString::fromStdString(error);
+        const std::string& note = list_.Row(index.row()).Note;
+        if (column == jcProgress && !note.empty()) return QString::fromStdString(note);
         QString tip = QString::fromStdString(list_.Text(index.row(), column));
         if (column == jcSource) {
             const TJobMarks marks = MarksOf(list_.Record(index.row()));

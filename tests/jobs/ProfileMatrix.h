@@ -138,7 +138,8 @@ inline std::string VideoCodecOf(const std::string& item, const std::string& form
         {"wmv1", "wmv1"}, {"wmv2", "wmv2"}, {"msmpeg4", "msmpeg4v3"}, {"msmpeg4v2", "msmpeg4v2"},
         {"mpeg1video", "mpeg1video"}, {"mpeg2video", "mpeg2video"}, {"mjpeg", "mjpeg"},
         {"dvvideo", "dvvideo"}, {"flv", "flv1"}, {"swf", "flv1"}, {"h265", "hevc"}, {"vp9", "vp9"},
-        {"av1", "av1"}};
+        {"av1", "av1"}, {"prores 422", "prores"}, {"prores 422 hq", "prores"}, {"dnxhr sq", "dnxhd"},
+        {"dnxhr hq", "dnxhd"}, {"copy", "mpeg4"}};  // copy: the fixture's own
     if (item == "mov" || item == "3gp" || item == "3g2") return format == "mov" ? "mpeg4" : "h263";
     const auto it = table.find(item);
     return it == table.end() ? "?" + item : it->second;
@@ -150,7 +151,7 @@ inline std::string AudioCodecOf(const std::string& item)
         {"aac", "aac"}, {"mp3", "mp3"}, {"mp2", "mp2"}, {"ac-3", "ac3"}, {"flac", "flac"},
         {"ogg", "vorbis"}, {"wma1", "wmav1"}, {"wma2", "wmav2"}, {"pcm_s16", "pcm_s16le"},
         {"pcm_alaw", "pcm_alaw"}, {"adpcm_ms", "adpcm_ms"}, {"adpcm_ima_wav", "adpcm_ima_wav"},
-        {"opus", "opus"}};
+        {"opus", "opus"}, {"pcm_s24", "pcm_s24le"}, {"copy", "aac"}};  // copy: the fixture's own
     const auto it = table.find(item);
     return it == table.end() ? "?" + item : it->second;
 }
@@ -411,12 +412,14 @@ inline void ExpectStrictOutput(const TConversion& r, const TJobProfile& profile,
     if (signalled.empty()) signalled = "-";
     if (level >= 0) signalled += "@" + std::to_string(level);
     std::string needed = "-";
-    if (codec == "h264") {
+    // A copied picture keeps the source's signalling.
+    const bool encoded = profile.VideoEncoder != "copy";
+    if (codec == "h264" && encoded) {
         const int least = H264LevelFitting(width, height, fps, 0);
         EXPECT_GE(v["level"].toInt(), least) << width << "x" << height << "@" << fps;
         needed = std::to_string(least);
     }
-    if (codec == "mpeg4") {
+    if (codec == "mpeg4" && encoded) {
         // Simple Profile levels 1 to 6 allow more as they go up.
         const TMpeg4Level least = Mpeg4LevelFor(width, height, fps, 0);
         EXPECT_EQ(v["profile"].toString().toStdString(), least.Profile ? "Advanced Simple Profile" : "Simple Profile");
@@ -434,8 +437,9 @@ inline void ExpectStrictOutput(const TConversion& r, const TJobProfile& profile,
     std::printf("signal: %-12s %-10s %-5s %-30s needed %-7s index %s\n", test ? test->name() : "?",
                 codec.empty() ? "-" : codec.c_str(), v["codec_tag_string"].toString().toStdString().c_str(),
                 codec.empty() ? "-" : signalled.c_str(), needed.c_str(), index.c_str());
-    // GStreamer has no reader of Flash movies (SWF) at all.
-    if (demuxer == "swf") return;
+    // GStreamer has no reader of Flash movies (SWF) at all, and no decoder
+    // for DNxHR's "AVdh" pictures (it reads the container).
+    if (demuxer == "swf" || codec == "dnxhd") return;
     const std::string complaint = DiscovererComplaint(output);
     EXPECT_TRUE(complaint.empty()) << complaint;
 }

@@ -10,7 +10,7 @@ using quorvia::test::TempDir;
 namespace {
 
 // One row per category while all are collapsed.
-constexpr int kCategoryRows = 26;
+constexpr int kCategoryRows = 28;
 
 class CatalogueModel : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ TEST_F(CatalogueModel, FirstRunShowsAllCategoriesCollapsed)
     EXPECT_EQ(model.Current().Name, "Apple iPod Video MPEG-4 Movie (*.mp4)");
     EXPECT_EQ(model.Current().Code, "1");
     EXPECT_EQ(model.Selected(), -1);
-    EXPECT_EQ(model.BuildHeight(), 362);  // 26 rows x 20 is past 363
+    EXPECT_EQ(model.BuildHeight(), 362);  // 28 rows x 20 is past 363
     EXPECT_EQ(model.OpenHeight(), 386);
     EXPECT_EQ(ReadCurrentProfile(settings, kDefaultFormatNameOnShow).Name, "iPod Video MPEG-4");
 }

@@ -8,17 +8,18 @@ using namespace quorvia;
 TEST(Catalogue, CategoriesAndCounts)
 {
     const auto& categories = Categories();
-    ASSERT_EQ(categories.size(), 26u);
+    ASSERT_EQ(categories.size(), 28u);
     size_t entries = 0;
     for (size_t i = 0; i < categories.size(); ++i) {
         EXPECT_EQ(categories[i].Code, static_cast<int>(i));
         entries += categories[i].Entries.size();
     }
-    EXPECT_EQ(entries, 122u);
-    EXPECT_EQ(AllProfileCodes().size(), 122u);
+    EXPECT_EQ(entries, 130u);
+    EXPECT_EQ(AllProfileCodes().size(), 130u);
 
     const std::pair<int, size_t> sizes[] = {{0, 9},  {1, 5},  {8, 7},  {10, 10}, {14, 6},
-                                            {17, 8}, {21, 9}, {23, 10}, {24, 7}, {22, 1}, {25, 7}};
+                                            {17, 8}, {21, 9}, {23, 10}, {24, 7}, {22, 1}, {25, 7},
+                                            {26, 4}, {27, 4}};
     for (const auto& [code, count] : sizes) EXPECT_EQ(categories[code].Entries.size(), count) << code;
 }
 
@@ -31,7 +32,9 @@ TEST(Catalogue, NamesAreKeptAsShipped)
     EXPECT_EQ(CategoryName(23), "General Video formats");
     EXPECT_EQ(CategoryName(24), "General Audio formats");
     EXPECT_EQ(CategoryName(25), "Modern formats");
-    EXPECT_EQ(CategoryName(26), "");
+    EXPECT_EQ(CategoryName(26), "Copy streams (no re-encoding)");
+    EXPECT_EQ(CategoryName(27), "Editing (intermediate)");
+    EXPECT_EQ(CategoryName(28), "");
 
     EXPECT_EQ(EntryName(0), "iPod Video MPEG-4 (*.mp4)");
     EXPECT_EQ(EntryName(2), "iPod MPEG-4 Excellent (320 x 240)(*.mp4)");
@@ -51,7 +54,12 @@ TEST(Catalogue, NamesAreKeptAsShipped)
     EXPECT_EQ(EntryName(2505), "Opus Audio (*.opus)");
     EXPECT_EQ(EntryName(2506), "FLAC Lossless Audio (*.flac)");
     EXPECT_EQ(EntryName(2507), "");
-    EXPECT_EQ(EntryName(2600), "");
+    EXPECT_EQ(EntryName(2600), "MP4 - Copy streams (*.mp4)");
+    EXPECT_EQ(EntryName(2603), "MPEG-TS - Copy streams (*.ts)");
+    EXPECT_EQ(EntryName(2701), "Apple ProRes 422 HQ (*.mov)");
+    EXPECT_EQ(EntryName(2703), "DNxHR HQ (*.mov)");
+    EXPECT_EQ(EntryName(2704), "");
+    EXPECT_EQ(EntryName(2800), "");
     EXPECT_EQ(EntryName(-1), "");
 }
 

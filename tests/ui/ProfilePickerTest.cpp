@@ -49,7 +49,7 @@ TEST_F(ProfilePickerTest, FirstRunShowsTheDefaultNameWithNothingSelected)
     ui::TProfilePicker* picker = w.Picker();
     EXPECT_EQ(picker->Field()->text(), QString("Apple iPod Video MPEG-4 Movie (*.mp4)"));
     EXPECT_TRUE(picker->Field()->isReadOnly());
-    EXPECT_EQ(picker->Model().RowCount(), 26) << "all categories collapsed";
+    EXPECT_EQ(picker->Model().RowCount(), 28) << "all categories collapsed";
     EXPECT_EQ(picker->Model().Selected(), -1);
     EXPECT_EQ(w.Panel()->Code(), 1);
 }
@@ -84,7 +84,7 @@ TEST_F(ProfilePickerTest, ExpandingPickingAndCollapsing)
     PressRow(picker, 0, 25);
     EXPECT_EQ(picker->Model().RowCount(), 35);
     PressRow(picker, 0, 5);
-    EXPECT_EQ(picker->Model().RowCount(), 26);
+    EXPECT_EQ(picker->Model().RowCount(), 28);
 
     // "HD Video", entry 3: code 2103, and the panel follows.
     const int hd = RowOf(picker, "HD Video");
@@ -129,7 +129,7 @@ TEST_F(ProfilePickerTest, IconsAreDrawnAtThePixelRatio)
 {
     for (qreal dpr : {1.0, 2.0}) {
         QImage previous;
-        for (int code = 0; code < 26; ++code) {
+        for (int code = 0; code < 28; ++code) {
             const QPixmap pm = ui::CategoryIcon(code, dpr);
             EXPECT_EQ(pm.size(), QSize(qRound(20 * dpr), qRound(20 * dpr)));
             EXPECT_EQ(pm.deviceIndependentSize(), QSizeF(20, 20));

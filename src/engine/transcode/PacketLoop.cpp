@@ -259,6 +259,10 @@ bool HandlePacket(TTranscoder& tr, int file, AVPacket* pkt)
     KeepJoinContinuous(tr, in, ist, pkt);
 
     if (tr.Opt.RecordingTime != NoRecordingTime) {
+        // A copied stream ends at its first packet past the end: packets read
+        // after it may be shown earlier but refer to it, and would come out
+        // as pictures no player can decode.
+        if (ist.PastRecordingTime && !ist.DecodingNeeded) return true;
         const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         if (ts != AV_NOPTS_VALUE &&
             av_compare_ts(ts, tb, tr.Opt.StartTime + tr.Opt.RecordingTime, AV_TIME_BASE_Q) >= 0) {

@@ -1,0 +1,17 @@
+#pragma once
+// The encoders of the editing intermediates: ProRes and DNxHR pictures,
+// every one a key frame, in 4:2:2. The profile word names the encoder and
+// its profile together ("prores_hq"); the encoder's profile fixes the bit
+// rate, so the record's rate stays unset.
+#include <string>
+
+#include "engine/OptionRecords.h"
+
+namespace quorvia {
+
+// When v (a stored "paraVideoEncoder") names an editing intermediate: sets
+// VideoCodec and the encoder's options and clears the bit rate. False for
+// any other name.
+bool ApplyEditingVideoCodec(const std::string& v, TOutputOptions& O);
+
+}  // namespace quorvia

@@ -41,6 +41,11 @@ std::string TFormatProfileStore::ReadListText(int code, TChoiceKey key) const
     return format_.ReadString(ProfileSection(code), ListKeyName(key), kNullList);
 }
 
+bool TFormatProfileStore::CopiesStreams(int code) const
+{
+    return ReadListText(code, TChoiceKey::ckVideoEncoder) == "copy";
+}
+
 TChoiceList TFormatProfileStore::ReadChoiceList(int code, TChoiceKey key) const
 {
     return ParseChoiceList(key, ReadListText(code, key));

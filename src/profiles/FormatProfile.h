@@ -55,6 +55,8 @@ public:
     TChoiceList ReadChoiceList(int code, TChoiceKey key) const;
     // Default choice ("i" + key of the format INI, 0 when absent).
     int DefaultIndex(int code, TChoiceKey key) const;
+    // A copy-streams profile: its only video "encoder" is "copy".
+    bool CopiesStreams(int code) const;
 
     // --- program INI (the user's choices) ---
     std::string ReadPara(int code, const std::string& key, const std::string& def) const;

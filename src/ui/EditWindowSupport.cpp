@@ -3,9 +3,11 @@
 #include "jobs/BatchProgress.h"
 #include "jobs/JobList.h"
 #include "media/TextFormat.h"
+#include "profiles/FormatProfile.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
@@ -56,13 +58,30 @@ void ChainTabOrder(std::initializer_list<QWidget*> widgets)
     }
 }
 
-void LayOutEditWindow(QWidget* window, QLayout* top, QPushButton* ok, QPushButton* cancel)
+QLabel* CopyNoticeLabel(const char* text, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QStringLiteral("lblCopyNotice"));
+    label->setWordWrap(true);
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setMargin(4);
+    label->setAutoFillBackground(true);
+    label->setBackgroundRole(QPalette::ToolTipBase);
+    label->setForegroundRole(QPalette::ToolTipText);
+    return label;
+}
+
+void LayOutEditWindow(QWidget* window, QLayout* top, QPushButton* ok, QPushButton* cancel, const char* copyNotice)
 {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* all = new QVBoxLayout(window);
+    if (copyNotice) {
+        const TFormatProfileStore store = ProgramProfileStore();
+        if (store.CopiesStreams(store.CurrentCode())) all->addWidget(CopyNoticeLabel(copyNotice, window));
+    }
     all->addLayout(top, 1);
     all->addLayout(buttons);
 }

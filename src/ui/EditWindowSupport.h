@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class QLabel;
 class QLayout;
 class QPushButton;
 class QWidget;
@@ -42,7 +43,14 @@ protected:
 QPushButton* EditButton(QWidget* parent, const char* caption, const char* name);
 
 // The window's layout: `top` over the OK and Cancel buttons at the right.
-void LayOutEditWindow(QWidget* window, QLayout* top, QPushButton* ok, QPushButton* cancel);
+// With copyNotice, and the current profile copies the streams, that text
+// stands above `top` ("lblCopyNotice"): what the window sets cannot apply.
+void LayOutEditWindow(QWidget* window, QLayout* top, QPushButton* ok, QPushButton* cancel,
+                      const char* copyNotice = nullptr);
+
+// A notice of what a copy-streams profile leaves out, in an information
+// frame that wraps its words.
+QLabel* CopyNoticeLabel(const char* text, QWidget* parent);
 
 // Tab moves through the widgets in this order.
 void ChainTabOrder(std::initializer_list<QWidget*> widgets);

@@ -192,7 +192,7 @@ TfrmCrop::TfrmCrop(TJobList& jobs, QWidget* parent) : QDialog(parent), jobs_(job
     top->addLayout(left);
     top->addSpacing(8);
     top->addLayout(right, 1);
-    LayOutEditWindow(this, top, btnOk_, btnCancel_);
+    LayOutEditWindow(this, top, btnOk_, btnCancel_, kCopyNoticeCrop);
 
     timer_ = new QTimer(this);
     timer_->setInterval(100);

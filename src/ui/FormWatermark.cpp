@@ -161,7 +161,7 @@ TfrmWaterMark::TfrmWaterMark(TJobList& jobs, QWidget* parent) : QDialog(parent),
     auto* top = new QHBoxLayout;
     top->addWidget(pages, 1);
     top->addWidget(previewGroup);
-    LayOutEditWindow(this, top, btnOk, btnCancel);
+    LayOutEditWindow(this, top, btnOk, btnCancel, kCopyNoticeEffects);
     resize(kWidth, kHeight);
 }
 

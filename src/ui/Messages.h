@@ -220,6 +220,17 @@ inline constexpr const char* kTrimStartBeyondLength = "The start %1 must come be
 inline constexpr const char* kTrimStartNotBeforeEnd = "The start %1 must come before the end (%2).";
 inline constexpr const char* kTrimEndNotAfterStart = "The end %1 must come after the start (%2).";
 
+// The copy-streams profiles: what does not apply without re-encoding.
+inline constexpr const char* kCopyNoticePanel =
+    "This profile copies the streams as they are: frame size, rates, zoom, sound settings, crop, effects and "
+    "watermarks need a profile that re-encodes. A trim starts at the key frame at or before its start.";
+inline constexpr const char* kCopyNoticeCrop =
+    "The current profile copies the streams without re-encoding: the crop is kept with the file and applies "
+    "when it is converted with a profile that re-encodes.";
+inline constexpr const char* kCopyNoticeEffects =
+    "The current profile copies the streams without re-encoding: effects and watermarks are kept with the file "
+    "and apply when it is converted with a profile that re-encodes.";
+
 // Crop window.
 inline constexpr const char* kCropTitle = "Crop";
 inline constexpr const char* kGrpCropSize = "Crop Size";

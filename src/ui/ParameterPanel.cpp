@@ -1,5 +1,7 @@
 #include "ui/ParameterPanel.h"
 
+#include "ui/EditWindowSupport.h"
+
 #include "app/GlobalObject.h"
 #include "app/Paths.h"
 #include "profiles/ProfileDefaults.h"
@@ -89,10 +91,15 @@ TParameterPanel::TParameterPanel(TMode mode, QWidget* parent)
     AddRow(audio, 4, kLblVolume, volume_);
     audio->setColumnStretch(1, 1);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
     row->addWidget(grpVideo_, 1);
     row->addWidget(grpAudio_, 1);
+    column->addLayout(row);
+    copyNotice_ = CopyNoticeLabel(kCopyNoticePanel, this);
+    copyNotice_->hide();
+    column->addWidget(copyNotice_);
     if (mode_ == pmWriteOnChange) {
         btnDefault_ = new QPushButton(QString::fromUtf8(kBtnDefault), this);
         btnDefault_->setObjectName(QStringLiteral("btnDefault"));
@@ -243,12 +250,16 @@ void TParameterPanel::EnsureSetUp()
 }
 
 // Enabled groups follow their encoder box; this overrides the lists' own state.
+// A copy-streams profile has nothing to choose: every box is off and the
+// notice says why.
 void TParameterPanel::ApplyGroupRule()
 {
-    const bool video = videoEncoder_->count() > 0;
+    const bool copies = store_.CopiesStreams(code_);
+    const bool video = videoEncoder_->count() > 0 && !copies;
     for (QComboBox* box : {frameSize_, videoBitRate_, frameRate_, videoEncoder_, zoom_}) box->setEnabled(video);
-    const bool audio = audioEncoder_->count() > 0;
+    const bool audio = audioEncoder_->count() > 0 && !copies;
     for (QComboBox* box : {sampleRate_, channel_, volume_, audioEncoder_, audioBitRate_}) box->setEnabled(audio);
+    copyNotice_->setVisible(copies);
 }
 
 // ------------------------------------------------------------------ handlers

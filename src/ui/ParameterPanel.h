@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 
 namespace quorvia::ui {
@@ -95,6 +96,7 @@ private:
     QComboBox* channel_ = nullptr;
     QComboBox* volume_ = nullptr;
     QPushButton* btnDefault_ = nullptr;
+    QLabel* copyNotice_ = nullptr;  // shown for the copy-streams profiles
 };
 
 }  // namespace quorvia::ui

@@ -2,7 +2,9 @@
 // dragged and the margins typed, what "Ok" stores and what Cancel keeps.
 #include "EditWindowsSupport.h"
 
+#include "app/IniFile.h"
 #include "ui/FormCrop.h"
+#include "ui/FormWatermark.h"
 #include "ui/RubberBand.h"
 
 #include <QJsonDocument>
@@ -210,6 +212,34 @@ TEST_F(CropWindowTest, MarginsTypedInSourcePixelsAreCut)
     const double typed = MeanDifference(first, Picture(src, 0, "crop=500:420:80:40,scale=32:24"));
     EXPECT_LT(typed, 6.0);
     EXPECT_LT(typed, MeanDifference(first, Picture(src, 0, "crop=374:366:152:76,scale=32:24")));
+}
+
+}  // namespace
+
+namespace {
+
+// With a copy-streams profile current neither the crop nor the effects can
+// apply: the windows say
+// so, and keep what is set for a later conversion that re-encodes.
+TEST_F(EditWindowsTest, CropWindowSaysWhenTheProfileCopiesTheStreams)
+{
+    const std::string src = Clip("clip.mp4");
+    for (const int code : {2601, 1}) {
+        SCOPED_TRACE(code);
+        TIniFile(settingsFile).WriteString("settings", "FormatCode", std::to_string(code));
+        ui::TfrmMain w;
+        AddAndSelect(w, {QString::fromStdString(src)});
+        WithModal<ui::TfrmCrop>(FindAction(&w, "mnuCrop"), [&](ui::TfrmCrop& c) {
+            const QLabel* notice = c.findChild<QLabel*>("lblCopyNotice");
+            EXPECT_EQ(notice != nullptr && notice->isVisible(), code == 2601);
+            QTest::keyClick(&c, Qt::Key_Escape);
+        });
+        WithModal<ui::TfrmWaterMark>(FindAction(&w, "mnuEffect"), [&](ui::TfrmWaterMark& m) {
+            const QLabel* notice = m.findChild<QLabel*>("lblCopyNotice");
+            EXPECT_EQ(notice != nullptr && notice->isVisible(), code == 2601);
+            QTest::keyClick(&m, Qt::Key_Escape);
+        });
+    }
 }
 
 }  // namespace

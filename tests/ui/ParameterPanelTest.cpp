@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -236,6 +237,22 @@ TEST_F(ParameterPanelTest, GroupRuleFollowsTheEncoderLists)
         EXPECT_TRUE(Box(name)->isEnabled()) << name;
     panel->Load(kMkv);
     EXPECT_TRUE(Box("cboFrameSize")->isEnabled());
+}
+
+// A copy-streams profile has nothing to choose, and the panel says why.
+TEST_F(ParameterPanelTest, CopyProfilesTurnEveryBoxOffAndSaySo)
+{
+    for (int code : {2600, 2601, 2602, 2603}) {
+        SCOPED_TRACE(code);
+        panel->Load(code);
+        for (QComboBox* box : panel->findChildren<QComboBox*>()) EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
+        const QLabel* notice = Find<QLabel>(panel, "lblCopyNotice");
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().contains("re-encodes"));
+    }
+    panel->Load(kMkv);
+    EXPECT_FALSE(Find<QLabel>(panel, "lblCopyNotice")->isVisible());
+    EXPECT_TRUE(Box("cboZoom")->isEnabled());
 }
 
 TEST_F(ParameterPanelTest, DefaultSelectsAndWritesTheFormatDefaults)

@@ -65,6 +65,8 @@ const char* BatchUsage()
            "                          (default: the INI's current profile)\n"
            "  --list-profiles         list every profile and leave\n"
            "  --out DIR               output folder for this run (default: the INI's OutPutDir)\n"
+           "  --size-mb N             fit each video to N megabytes (1,000,000 bytes) instead of\n"
+           "                          the profile's bit rate; two passes where the encoder can\n"
            "\n"
            "Editing:\n"
            "  --trim START,DURATION   convert only this range, in seconds (DURATION 0 = to the end)\n"
@@ -175,6 +177,14 @@ bool ParseBatchArguments(const std::vector<std::string>& argv, TBatchArguments& 
             for (size_t k = 0; ok && k < 4; ++k) ok = ToInt(parts[k], args.Crop[k]) && args.Crop[k] >= 0;
             if (!ok) {
                 error = "--crop: " + v + " is not TOP,LEFT,BOTTOM,RIGHT in pixels";
+                return false;
+            }
+        } else if (a == "--size-mb") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            args.SizeMB = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(args.SizeMB > 0) || args.SizeMB > 1e6) {
+                error = "--size-mb: " + v + " is not a size in megabytes above 0";
                 return false;
             }
         } else if (a == "--zoom") {

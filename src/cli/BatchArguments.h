@@ -15,6 +15,7 @@ struct TBatchArguments {
     double TrimDuration = 0;
     int Crop[4] = {0, 0, 0, 0};        // --crop TOP,LEFT,BOTTOM,RIGHT (pixels)
     std::string Zoom;                  // --zoom full|lbox|pan|center
+    double SizeMB = 0;                 // --size-mb N: fit the video to N megabytes (0: the bit rate)
     std::optional<int> Brightness, Contrast, Saturation, Exposure;
     std::string Text;                  // --text TEXT
     int TextPos[2] = {0, 0};           // --text-pos X%,Y%

@@ -28,6 +28,8 @@
 #include "cli/StatusBoard.h"
 #include "cli/VersionText.h"
 #include "cli/BatchTerminal.h"
+#include "jobs/TargetSize.h"
+#include "media/TextFormat.h"
 #include "cli/RunCommands.h"
 #include "engine/FFmpegVCL.h"
 #include "media/Loader.h"
@@ -197,6 +199,11 @@ int Run(const TBatchArguments& args)
     settings.WriteInteger(kSettingsSection, kFormatCodeKey, code);
     if (ProfileNeverSetUp(store, code)) StoreDefaultChoices(store, code);
     if (!args.Zoom.empty()) store.WritePara(code, "paraZoom", args.Zoom);
+    if (args.SizeMB > 0) {
+        if (store.CopiesStreams(code) || !store.ReadChoiceList(code, TChoiceKey::ckVideoBitRate).Enabled)
+            return Fail(2, "--size-mb: profile " + std::to_string(code) + " has no video bit rate to fit");
+        store.WritePara(code, kParaTargetSize, StrFormat("%g", args.SizeMB));
+    }
     if (!outFolder.empty()) settings.WriteString(kSettingsSection, "OutPutDir", outFolder);
     // The INI's folder: one that cannot be created falls back to the default
     // as in the desktop program, but one that exists unwritable would fail

@@ -1,8 +1,12 @@
 #include "jobs/BatchDriver.h"
 
 #include "jobs/StreamCopy.h"
+#include "jobs/TargetSize.h"
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <unistd.h>
 #include <stdexcept>
 #include <thread>
 
@@ -20,7 +24,29 @@
 #include "profiles/CurrentProfile.h"
 #include "profiles/FormatProfile.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace quorvia {
+
+namespace {
+
+// Option text without its "name=..." lines.
+std::string WithoutLine(const std::string& text, const std::string& name)
+{
+    std::string kept;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind(name + "=", 0) != 0 && !line.empty()) kept += (kept.empty() ? "" : "\n") + line;
+        at = end + 1;
+    }
+    return kept;
+}
+
+}  // namespace
 
 std::vector<TJobEffects> CaptureJobEffects(const std::vector<int>& jobMap, const TJobList& list)
 {
@@ -92,6 +118,7 @@ bool TBatchDriver::Start(int count)
     outputs_.clear();
     createErrors_.clear();
     pending_.clear();
+    RemovePassLogs();
 
     const int code = ReadFormatCode(env_.Settings);
     const std::string section = ProfileSection(code);
@@ -125,9 +152,10 @@ bool TBatchDriver::Start(int count)
             TOutputOptions& out = pending.Output;
             InitOutputOptions(out);
             out.FileName = output;
-            std::string streamNote;
+            TJobBuildInfo built;
             pending.Silence =
-                BuildJobOptions(job, code, out, &probe, input, env_.Settings, env_.Format, env_.Prompts, &streamNote);
+                BuildJobOptions(job, code, out, &probe, input, env_.Settings, env_.Format, env_.Prompts, &built);
+            const std::string& streamNote = built.StreamNote;
             // A trimmed job ends with its range.
             if (job.TrimDuration > 0) out.RecordingTime = job.TrimDuration;
             if (!streamNote.empty()) {
@@ -145,18 +173,29 @@ bool TBatchDriver::Start(int count)
                 }
                 pending.CopiesStreams = true;
             }
-            list.SetNote(row, streamNote);
+            std::string note = streamNote;
+            if (built.BitsPerPixel > 0 && built.BitsPerPixel < kWatchableBitsPerPixel) {
+                const std::string advice =
+                    built.WatchableSize.empty()
+                        ? std::string(jobs::msg::SizeTryLargerTarget)
+                        : StrFormat(jobs::msg::SizeTrySmallerFrame, built.WatchableSize.c_str());
+                note = StrFormat(jobs::msg::SizeTooSmallNote, built.BitsPerPixel, advice.c_str());
+            }
+            list.SetNote(row, note);
             // The hook sees every frame of a job with effects. A job whose
             // settings are all at "no change" would come out the same through
             // it, only slower (every frame to BGR and back): it runs without.
             // Copied streams are never decoded: effects cannot apply.
             out.CustomHook = streamNote.empty() && !job.Effects.NoChange();
+            passLogs_.emplace_back();
+            if (built.TwoPass) PlanTwoPasses(pending, passLogs_.back());
             pending_.push_back(std::move(pending));
             probe.Close();
         }
         createErrors_.assign(jobMap_.size(), std::string());
         allEffects_ = CaptureJobEffects(jobMap_, list);
         groupFirst_ = 0;
+        firstPasses_ = true;
         BuildGroup(true);
     } catch (...) {
         probe.Close();
@@ -167,6 +206,7 @@ bool TBatchDriver::Start(int count)
         createErrors_.clear();
         pending_.clear();
         groupTasks_.clear();
+        RemovePassLogs();
         throw;
     }
 
@@ -207,8 +247,22 @@ void TBatchDriver::BuildGroup(bool atStart)
     std::vector<TJobEffects> effects;
     const int end = std::min(TaskCount(), groupFirst_ + GroupSize());
     groupEnd_ = end;
+    // A group whose jobs fit sizes with two passes runs their first passes
+    // before anything else: the second pass reads what the first wrote.
+    bool twoPass = false;
+    for (int k = groupFirst_; k < end; ++k) twoPass = twoPass || pending_[static_cast<size_t>(k)].FirstPass;
+    if (!twoPass) firstPasses_ = false;
     for (int k = groupFirst_; k < end; ++k) {
         TPendingJob& job = pending_[static_cast<size_t>(k)];
+        if (firstPasses_) {
+            if (job.FirstPass) AddFirstPass(k, atStart);
+            continue;
+        }
+        // Its first pass failed: the job ends with that reason.
+        if (job.FirstPass && !createErrors_[static_cast<size_t>(k)].empty()) {
+            lostJobs_.push_back(k);
+            continue;
+        }
         const std::string& source = job.Input.FileName;
         const int task = engine.AddTask(source, &job.Input);
         if (task < 0) {
@@ -279,6 +333,10 @@ void TBatchDriver::HandleProgress(const TProgressInfo& engineInfo)
     info.TaskIndex = JobOfTask(engineInfo.TaskIndex);
     const int row = RowOfJob(info.TaskIndex);
     if (!running_ || row < 0) return;
+    // A job of two passes: the first is the first half of its progress.
+    if (!passLogs_.at(static_cast<size_t>(info.TaskIndex)).empty() && info.TotalDuration > 0) {
+        info.Time = (firstPasses_ ? 0 : info.TotalDuration) / 2 + info.Time / 2;
+    }
     const int percent = ProgressPercent(info.Time, info.TotalDuration);
     percents_.at(static_cast<size_t>(info.TaskIndex)) = percent;
     env_.View.SetPosition(percent);
@@ -321,10 +379,25 @@ void TBatchDriver::HandleTerminate(const TTerminateInfo& given)
     if (given.TaskIndex >= 0) {
         TTerminateInfo info = given;
         info.TaskIndex = JobOfTask(given.TaskIndex);
-        if (info.TaskIndex >= 0) JobEnded(info);
+        if (info.TaskIndex >= 0 && firstPasses_) FirstPassEnded(info);
+        else if (info.TaskIndex >= 0) JobEnded(info);
         return;
     }
-    // The final event comes after every task's own event: the group is over.
+    // The final event comes after every task's own event: the group (or its
+    // first passes) is over.
+    if (firstPasses_) {
+        firstPasses_ = false;
+        if (!cancelled_) {
+            StartGroup();
+            return;
+        }
+        // Stopped during the first passes: the group's jobs end where they were.
+        for (int k = groupFirst_; k < groupEnd_; ++k) {
+            TTerminateInfo info;
+            info.TaskIndex = k;
+            JobEnded(info);
+        }
+    }
     if (groupEnd_ < TaskCount() && !cancelled_) NextGroup();
     else EndRun();
 }
@@ -337,6 +410,7 @@ void TBatchDriver::JobEnded(TTerminateInfo info)
         info.ExceptionMsg = createErrors_[k];
     }
     ++tasksEnded_;
+    if (k < passLogs_.size() && !passLogs_[k].empty()) RemovePassLog(passLogs_[k]);
     {
         // The next file's picture starts from nothing.
         std::lock_guard<BgrPicture> lock(preview_);
@@ -389,9 +463,15 @@ std::string RunSummaryText(const TRunSummary& summary)
 
 void TBatchDriver::NextGroup()
 {
+    groupFirst_ = groupEnd_;
+    firstPasses_ = true;
+    StartGroup();
+}
+
+void TBatchDriver::StartGroup()
+{
     TCustomFFmpegVCL& engine = env_.Engine;
     engine.ClearTasks();
-    groupFirst_ = groupEnd_;
     lostJobs_.clear();
     BuildGroup(false);
     for (int k : lostJobs_) {
@@ -400,9 +480,16 @@ void TBatchDriver::NextGroup()
         JobEnded(info);
     }
     if (groupTasks_.empty()) {
-        // Nothing of this group could be added: on to the next one.
-        if (groupEnd_ < TaskCount()) NextGroup();
-        else EndRun();
+        // Nothing of this group (or of its first passes) could be added:
+        // on to its second passes, or to the next group.
+        if (firstPasses_) {
+            firstPasses_ = false;
+            StartGroup();
+        } else if (groupEnd_ < TaskCount()) {
+            NextGroup();
+        } else {
+            EndRun();
+        }
         return;
     }
     // A paused batch converts nothing: its next group starts held.
@@ -437,8 +524,84 @@ void TBatchDriver::EndRun()
     env_.Engine.ClearTasks();
     groupTasks_.clear();
     pending_.clear();
+    RemovePassLogs();
     env_.View.Close();
     if (onRunOver_) onRunOver_();
+}
+
+// ------------------------------------------------------------ two passes
+
+void TBatchDriver::PlanTwoPasses(TPendingJob& job, std::string& passLog)
+{
+    // The statistics go to the system's temporary folder, one name per job
+    // and program; the engine adds "-<stream>.log" (and the encoder its own
+    // endings).
+    static std::atomic<unsigned> counter{0};
+    passLog = (std::filesystem::temp_directory_path() /
+               ("quorvia-pass-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+                  .string();
+    TOutputOptions first = job.Output;
+    // The first pass must see the very pictures of the second: the frame
+    // rate is kept as the real container keeps it (repeated pictures for a
+    // constant rate), not as the muxer of nothing would.
+    const std::string& f = first.FileFormat;
+    const AVOutputFormat* real =
+        av_guess_format(f.empty() ? nullptr : f.c_str(), f.empty() ? first.FileName.c_str() : nullptr, nullptr);
+    if (first.VideoSync < 0) first.VideoSync = real && (real->flags & AVFMT_VARIABLE_FPS) ? 2 : 1;
+    // A profile that leaves the codec to its container: the first pass
+    // names it, or the muxer of nothing would pick raw pictures.
+    if (first.VideoCodec.empty() && real)
+        if (const AVCodec* encoder = avcodec_find_encoder(real->video_codec)) first.VideoCodec = encoder->name;
+    // The first pass only looks at the pictures: no sound, no file.
+    first.FileFormat = "null";
+    first.DisableAudio = true;
+    first.DisableSubtitle = true;
+    first.CustomHook = false;
+    first.ExtOptions = WithoutLine(first.ExtOptions, "movflags");
+    first.ExtOptions += std::string(first.ExtOptions.empty() ? "" : "\n") + "pass=1\npasslogfile=" + passLog;
+    job.Output.ExtOptions += std::string(job.Output.ExtOptions.empty() ? "" : "\n") + "pass=2\npasslogfile=" + passLog;
+    job.FirstPass = std::make_unique<TOutputOptions>(std::move(first));
+}
+
+void TBatchDriver::AddFirstPass(int k, bool atStart)
+{
+    TCustomFFmpegVCL& engine = env_.Engine;
+    TPendingJob& job = pending_[static_cast<size_t>(k)];
+    TInputOptions input = job.Input;
+    const int task = engine.AddTask(input.FileName, &input);
+    if (task < 0) {
+        const std::string why = StrFormat(jobs::msg::CannotAddJob, input.FileName.c_str(), engine.LastErrMsg().c_str());
+        if (atStart) throw std::runtime_error(why);
+        createErrors_[static_cast<size_t>(k)] = why;
+        return;
+    }
+    groupTasks_.push_back(k);
+    TOutputOptions first = *job.FirstPass;
+    if (!engine.SetOutputFile(task, outputs_[static_cast<size_t>(k)], &first))
+        createErrors_[static_cast<size_t>(k)] = engine.LastErrMsg();
+}
+
+void TBatchDriver::FirstPassEnded(const TTerminateInfo& info)
+{
+    const size_t k = static_cast<size_t>(info.TaskIndex);
+    if (info.Exception && createErrors_[k].empty()) createErrors_[k] = info.ExceptionMsg;
+}
+
+void TBatchDriver::RemovePassLog(const std::string& prefix)
+{
+    std::error_code ec;
+    const std::filesystem::path base(prefix);
+    for (const auto& entry : std::filesystem::directory_iterator(base.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(base.filename().string() + "-", 0) == 0) std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+void TBatchDriver::RemovePassLogs()
+{
+    for (const std::string& prefix : passLogs_)
+        if (!prefix.empty()) RemovePassLog(prefix);
+    passLogs_.clear();
 }
 
 }  // namespace quorvia

@@ -137,6 +137,9 @@ private:
         std::optional<TInputOptions> Silence;  // a silent sound track, opened after Input
         TOutputOptions Output;
         bool CopiesStreams = false;  // a copy-streams job: no pictures decoded
+        // The first pass of a job that fits a size in two (Output is then
+        // its second); null for a job of one pass.
+        std::unique_ptr<TOutputOptions> FirstPass;
     };
     // Engine tasks are made a group at a time: a waiting task holds its
     // opened input, its created output and its encoders' state (about a
@@ -149,6 +152,16 @@ private:
     // job is listed in lostJobs_.
     void BuildGroup(bool atStart);
     void NextGroup();
+    // Makes and starts the engine tasks of the current group: its first
+    // passes while firstPasses_, else its jobs.
+    void StartGroup();
+    // Two passes: the records of both (the statistics' name in passLog), the
+    // first pass's task, its end, and the statistics removed.
+    void PlanTwoPasses(TPendingJob& job, std::string& passLog);
+    void AddFirstPass(int job, bool atStart);
+    void FirstPassEnded(const TTerminateInfo& info);
+    static void RemovePassLog(const std::string& prefix);
+    void RemovePassLogs();
 
     void HandleProgress(const TProgressInfo& info);
     void HandlePreview(const TPreviewInfo& info);
@@ -172,6 +185,8 @@ private:
     std::vector<TPendingJob> pending_;       // entry k: job k's records until its task is made
     std::vector<TJobEffects> allEffects_;    // entry k: job k's effects, taken at Start
     std::vector<int> lostJobs_;
+    std::vector<std::string> passLogs_;  // entry k: job k's statistics name, "" for one pass
+    bool firstPasses_ = false;           // the engine's tasks are the group's first passes
     int groupFirst_ = 0;
     int groupEnd_ = 0;
     int count_ = 1;

@@ -37,4 +37,11 @@ bool ApplyEditingVideoCodec(const std::string& v, TOutputOptions& O)
     return false;
 }
 
+bool IsEditingVideoEncoder(const std::string& v)
+{
+    for (const TEditingEncoder& e : kEditingEncoders)
+        if (v == e.Name) return true;
+    return false;
+}
+
 }  // namespace quorvia

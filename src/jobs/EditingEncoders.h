@@ -14,4 +14,7 @@ namespace quorvia {
 // any other name.
 bool ApplyEditingVideoCodec(const std::string& v, TOutputOptions& O);
 
+// True when v names an editing intermediate.
+bool IsEditingVideoEncoder(const std::string& v);
+
 }  // namespace quorvia

@@ -87,6 +87,12 @@ TAddFilesResult AddFiles(TJobList& list, TCustomFFmpegVCL& engine, const std::ve
         record->Duration = durationUs < 0 ? 0 : static_cast<int32_t>(durationUs / 1000000);
         record->ZoomMode = zoom;
         result.AddedRows.push_back(list.Append(std::move(record), LengthText(durationUs)));
+        TVideoStreamInfo picture;
+        if (TAVProbe* probe = engine.TaskProbe(task, 0); probe && probe->GetVideoStreamInfo(-1, picture))
+            list.SetPicture(result.AddedRows.back(), picture.Width, picture.Height,
+                            picture.FrameRateDen > 0 && picture.FrameRateNum > 0
+                                ? double(picture.FrameRateNum) / picture.FrameRateDen
+                                : 0);
 
         engine.RemoveTask(task);
         engine.ClearTasks();

@@ -223,6 +223,14 @@ void TJobList::SetNote(int index, const std::string& text)
     Notify(TJobListChange::ckDataChanged, index, index);
 }
 
+void TJobList::SetPicture(int index, int width, int height, double frameRate)
+{
+    TJobRow& row = RowAt(index);
+    row.PictureWidth = width;
+    row.PictureHeight = height;
+    row.PictureRate = frameRate;
+}
+
 void TJobList::SetTrimmedLength(int index, const std::string& text)
 {
     TJobRow& row = RowAt(index);

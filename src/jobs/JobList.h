@@ -42,6 +42,10 @@ struct TJobRow {
     std::string Progress;         // "" or percent + "%"
     std::string Error;            // why the row's last conversion failed, "" when it did not
     std::string Note;             // what the last run did with the streams (copy profiles), or ""
+    // The source's first picture stream as found when the file was added
+    // (not kept in the list file: 0 after a restart).
+    int PictureWidth = 0, PictureHeight = 0;
+    double PictureRate = 0;
     bool Checked = true;
     TJobRunState RunState = rsNone;
     std::string RunOutput;        // output path of the run, while RunState != rsNone
@@ -138,6 +142,7 @@ public:
     void SetProgress(int index, const std::string& text);
     void SetError(int index, const std::string& text);
     void SetNote(int index, const std::string& text);
+    void SetPicture(int index, int width, int height, double frameRate);
     void SetTrimmedLength(int index, const std::string& text);
     // The output Start will write for the row: the record's DestFile and the
     // column's text.

@@ -1,5 +1,7 @@
 #include "jobs/JobProfile.h"
 
+#include "jobs/NumberText.h"
+#include "jobs/TargetSize.h"
 #include "profiles/ChoiceList.h"
 #include "profiles/FormatProfile.h"
 
@@ -32,6 +34,8 @@ TJobProfile ReadJobProfile(const TIniFile& programIni, const TIniFile& formatIni
     p.Level = h264(kParaLevel, 0);
     p.Gop = h264(kParaGop, 0);
     p.Coder = h264(kParaCoder, -1);
+    if (const auto mb = NumberValue(programIni.ReadString(section, kParaTargetSize, "0")); mb && *mb > 0)
+        p.TargetSizeMB = static_cast<double>(*mb);
     return p;
 }
 

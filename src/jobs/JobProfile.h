@@ -33,6 +33,9 @@ struct TJobProfile {
     int Level = 0;
     int Gop = 0;     // "paraGop", frames; 0 none
     int Coder = -1;  // "paraCoder": 0 CAVLC, 1 CABAC; -1 none
+    // "paraTargetSize": the file size to fit, megabytes; 0 none (the bit
+    // rate then applies).
+    double TargetSizeMB = 0;
 };
 
 // Section "formatInfo" + code of both files.

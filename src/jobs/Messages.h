@@ -103,4 +103,11 @@ inline constexpr const char* KindAudio = "audio";
 inline constexpr const char* KindSubtitle = "subtitle";
 inline constexpr const char* KindOther = "stream";
 
+// The row's note of a job whose target size leaves too few bits: bits per
+// pixel, then the frame size that would do (or the larger-size advice).
+inline constexpr const char* SizeTooSmallNote =
+    "Target size: about %.3f bit per pixel and picture, the picture will break up; %s";
+inline constexpr const char* SizeTrySmallerFrame = "a frame size of %s or smaller would keep it watchable";
+inline constexpr const char* SizeTryLargerTarget = "a larger target size would keep it watchable";
+
 }  // namespace quorvia::jobs::msg

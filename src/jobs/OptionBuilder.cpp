@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "jobs/EditingEncoders.h"
+#include "jobs/TargetSize.h"
 #include "jobs/H264Rate.h"
 #include "jobs/ModernEncoders.h"
 #include "jobs/Mpeg4Level.h"
@@ -314,14 +315,43 @@ void ApplyVideoJobAudio(const TJobProfile& p, TOutputOptions& O)
     ApplyModernAudioCodec(O);
 }
 
+// The video rate that fits the profile's target size over the job's length.
+void ApplySizeTarget(const TlvFilesRecord& job, const TJobProfile& p, const TSourceVideo& source,
+                     const std::string& format, TOutputOptions& O, TJobBuildInfo* built)
+{
+    const double seconds = job.TrimDuration > 0 ? job.TrimDuration / 1e6 : source.Duration - job.TrimStart / 1e6;
+    int64_t audio = 0;
+    if (source.HasAudio && !TrimBlanks(p.AudioEncoder.value_or("")).empty()) {
+        const auto kbits = IsAsSource(p.AudioBitRate) ? std::nullopt : NumberValue(p.AudioBitRate);
+        // "as source" is not known here; a usual stereo rate stands in.
+        audio = kbits && *kbits > 0 ? static_cast<int64_t>(*kbits * 1000) : 128000;
+    }
+    int width = source.Width, height = source.Height;
+    if (const size_t x = p.VideoSize.find('x'); !IsAsSource(p.VideoSize) && x != std::string::npos) {
+        width = IntegerValue(p.VideoSize.substr(0, x)).value_or(width);
+        height = IntegerValue(p.VideoSize.substr(x + 1)).value_or(height);
+    }
+    const auto rate = IsAsSource(p.FrameRate) ? std::nullopt : NumberValue(p.FrameRate);
+    const double frameRate = rate && *rate > 0 ? static_cast<double>(*rate) : source.FrameRate;
+    const std::string codec = O.VideoCodec.empty() ? ContainerVideoEncoder(format) : O.VideoCodec;
+    const auto fit = FitToSize(p.TargetSizeMB, seconds, audio, format, codec, width, height, frameRate);
+    if (!fit) return;  // unknown length or no room: the profile's rate stays
+    O.VideoBitrate = static_cast<int>(std::min<int64_t>(fit->VideoBitRate, INT_MAX));
+    if (!built) return;
+    built->TwoPass = TakesTwoPasses(codec);
+    built->BitsPerPixel = fit->BitsPerPixel;
+    if (fit->BitsPerPixel > 0 && fit->BitsPerPixel < kWatchableBitsPerPixel)
+        built->WatchableSize = WatchableFrameSize(fit->VideoBitRate, frameRate, width, height);
+}
+
 }  // namespace
 
 std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, const TJobProfile& profile,
                                              const TSourceVideo& source, TOutputOptions& O, TInputOptions& I,
-                                             IJobPrompts& prompts, std::string* streamNote)
+                                             IJobPrompts& prompts, TJobBuildInfo* built)
 {
     const std::string format = LowerCase(profile.Format);
-    if (streamNote) streamNote->clear();
+    if (built) *built = TJobBuildInfo();
     ApplyTarget(format, profile.VideoSize, O);
     ApplyFastStart(format, O);
     if (TrimBlanks(profile.VideoEncoder).empty()) {
@@ -334,7 +364,7 @@ std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, const TJ
         const TCopyPlan plan = PlanStreamCopy(format, source.Streams);
         ApplyContainer(profile.Format, format, O);
         ApplyCopyPlan(plan, format, source.BitRate, O);
-        if (streamNote) *streamNote = CopyPlanNote(plan);
+        if (built) built->StreamNote = CopyPlanNote(plan);
         return std::nullopt;
     }
     // The rate before the codec: the editing encoders clear it.
@@ -348,6 +378,8 @@ std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, const TJ
             if (rate && *rate > 0) O.FrameRate = profile.FrameRate;
         }
         ApplyContainer(profile.Format, format, O);
+        if (profile.TargetSizeMB > 0 && !IsEditingVideoEncoder(profile.VideoEncoder))
+            ApplySizeTarget(job, profile, source, format, O, built);
         ApplyPicture(job, profile, source, O, prompts);
     }
     ApplyVideoJobAudio(profile, O);
@@ -356,11 +388,11 @@ std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, const TJ
 
 std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, int profileCode, TOutputOptions& O, TCustomAVProbe* probe,
                      TInputOptions& I, const TIniFile& programIni, const TIniFile& formatIni, IJobPrompts& prompts,
-                     std::string* streamNote)
+                     TJobBuildInfo* built)
 {
     const TJobProfile profile = ReadJobProfile(programIni, formatIni, profileCode);
     const TSourceVideo source = probe ? SourceVideoOf(*probe) : TSourceVideo{};
-    return BuildJobOptions(job, profile, source, O, I, prompts, streamNote);
+    return BuildJobOptions(job, profile, source, O, I, prompts, built);
 }
 
 }  // namespace quorvia

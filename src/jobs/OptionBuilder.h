@@ -49,17 +49,23 @@ TSourceVideo SourceVideoOf(TCustomAVProbe& probe);
 // silent track a device container that refuses pictures without sound (the
 // PSP's) gets for a source without sound; the output then ends with the
 // pictures.
-// A copy-streams profile copies the source's streams (see StreamCopy.h);
-// streamNote, when given, receives the row's account of them ("" for any
-// other profile).
+// A copy-streams profile copies the source's streams (see StreamCopy.h).
+// A profile with a target size gets the video rate that fits it.
+// What the caller needs beyond the records lands in *built when given.
+struct TJobBuildInfo {
+    std::string StreamNote;   // the row's account of a copy job's streams; "" for other jobs
+    bool TwoPass = false;     // fits a size with an encoder that takes two passes
+    double BitsPerPixel = 0;  // of a size-fitted picture; 0 when no size is fitted
+    std::string WatchableSize;  // when BitsPerPixel is too low: a frame size that would do
+};
 std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, const TJobProfile& profile, const TSourceVideo& source,
                      TOutputOptions& O, TInputOptions& I, IJobPrompts& prompts,
-                     std::string* streamNote = nullptr);
+                     TJobBuildInfo* built = nullptr);
 
 // The same with the profile read from both INI files (section "formatInfo" +
 // profileCode) and the source read from the probe (nullptr: no video).
 std::optional<TInputOptions> BuildJobOptions(const TlvFilesRecord& job, int profileCode, TOutputOptions& O, TCustomAVProbe* probe,
                      TInputOptions& I, const TIniFile& programIni, const TIniFile& formatIni, IJobPrompts& prompts,
-                     std::string* streamNote = nullptr);
+                     TJobBuildInfo* built = nullptr);
 
 }  // namespace quorvia

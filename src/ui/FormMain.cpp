@@ -194,6 +194,7 @@ void TfrmMain::BuildWorkArea(QGridLayout* grid)
     connect(lvFiles_, &TJobListView::FilesDropped, this, &TfrmMain::AddDropped);
     connect(lvFiles_, &TJobListView::DeletePressed, this, &TfrmMain::btnRemoveClick);
     connect(jobModel_, &TJobListModel::ListSelectionChanged, this, &TfrmMain::UpdateButtons);
+    connect(jobModel_, &TJobListModel::ListSelectionChanged, this, &TfrmMain::PanelFollowsSelection);
 
     pnlProfile_ = MakeArea(this, "pnlProfile");
     pnlProfile_->setFrameShape(QFrame::NoFrame);

@@ -120,6 +120,8 @@ private:
     void btnOpenClick();
     void btnBrowsClick();
     void UpdateButtons();
+    // The parameter panel's size check looks at the selected file's length.
+    void PanelFollowsSelection();
 
     // FormMainMenus.cpp
     void BuildMenus();

@@ -53,4 +53,18 @@ void TfrmMain::RebuildCatalogue()
     if (picker_->Field()->text() == before) ProfileChanged();
 }
 
+void TfrmMain::PanelFollowsSelection()
+{
+    if (!panel_) return;
+    const int row = jobs_.SelectedIndex();
+    if (row < 0 || row >= jobs_.Count()) {
+        panel_->SetSourceFacts(0, 0, 0, 0);
+        return;
+    }
+    const TlvFilesRecord& job = jobs_.Record(row);
+    const double seconds = job.TrimDuration > 0 ? job.TrimDuration / 1e6 : job.Duration - job.TrimStart / 1e6;
+    const TJobRow& shown = jobs_.Row(row);
+    panel_->SetSourceFacts(seconds, shown.PictureWidth, shown.PictureHeight, shown.PictureRate);
+}
+
 }  // namespace quorvia::ui

@@ -97,6 +97,20 @@ inline constexpr const char* kLblVideoEncoder = "Encoder:";
 inline constexpr const char* kLblVideoBitRate = "BitRate (Kbps):";
 inline constexpr const char* kLblFrameRate = "FrameRate (Fps):";
 inline constexpr const char* kLblZoom = "Zoom:";
+inline constexpr const char* kLblTargetSize = "Target Size (MB):";
+// The target size box: "off" keeps the bit rate; the sizes are megabytes of
+// 1,000,000 bytes.
+inline constexpr const char* kTargetSizeOff = "off";
+inline constexpr const char* kTargetSizes[] = {"8", "10", "16", "25", "50", "100", "250", "500", "1000"};
+inline constexpr const char* kHintTargetSize =
+    "Fit each file to this many megabytes (1,000,000 bytes): the video bit rate follows from the length and "
+    "the sound, in two passes where the encoder can";
+// A target size too small for the picture: size, seconds, bits per pixel,
+// then the advice (one of the two below).
+inline constexpr const char* kSizeTooSmall =
+    "%1 MB for %2 s gives about %3 bit per pixel and picture: the picture will break up. %4";
+inline constexpr const char* kSizeTrySmallerFrame = "A frame size of %1 or smaller would keep it watchable.";
+inline constexpr const char* kSizeTryLargerTarget = "Choose a larger target size.";
 inline constexpr const char* kLblSampleRate = "SampleRate (Hz):";
 inline constexpr const char* kLblAudioBitRate = "BitRate (Kbps):";
 inline constexpr const char* kLblAudioEncoder = "Encoder:";

@@ -1,6 +1,9 @@
 #include "ui/ParameterPanel.h"
 
 #include "ui/EditWindowSupport.h"
+#include "jobs/NumberText.h"
+#include "jobs/TargetSize.h"
+#include "profiles/ProfileVocabulary.h"
 
 #include "app/GlobalObject.h"
 #include "app/Paths.h"
@@ -64,6 +67,11 @@ TParameterPanel::TParameterPanel(TMode mode, QWidget* parent)
     videoBitRate_ = MakeBox(grpVideo_, "cboVideoBitRate", true);
     frameRate_ = MakeBox(grpVideo_, "cboFrameRate", false);
     zoom_ = MakeBox(grpVideo_, "cboZoom", false);
+    targetSize_ = MakeBox(grpVideo_, "cboTargetSize", true);
+    targetSize_->addItem(QString::fromUtf8(kTargetSizeOff));
+    for (const char* size : kTargetSizes) targetSize_->addItem(QString::fromUtf8(size));
+    targetSize_->setMaxVisibleItems(targetSize_->count());
+    targetSize_->setToolTip(QString::fromUtf8(kHintTargetSize));
     sampleRate_ = MakeBox(grpAudio_, "cboSampleRate", true);
     audioBitRate_ = MakeBox(grpAudio_, "cboAudioBitRate", true);
     audioEncoder_ = MakeBox(grpAudio_, "cboAudioEncoder", false);
@@ -79,6 +87,7 @@ TParameterPanel::TParameterPanel(TMode mode, QWidget* parent)
     AddRow(video, 2, kLblVideoBitRate, videoBitRate_);
     AddRow(video, 3, kLblFrameRate, frameRate_);
     AddRow(video, 4, kLblZoom, zoom_);
+    AddRow(video, 5, kLblTargetSize, targetSize_);
     video->setColumnStretch(1, 1);
 
     auto* audio = new QGridLayout(grpAudio_);
@@ -100,6 +109,10 @@ TParameterPanel::TParameterPanel(TMode mode, QWidget* parent)
     copyNotice_ = CopyNoticeLabel(kCopyNoticePanel, this);
     copyNotice_->hide();
     column->addWidget(copyNotice_);
+    sizeWarning_ = CopyNoticeLabel("", this);
+    sizeWarning_->setObjectName(QStringLiteral("lblSizeWarning"));
+    sizeWarning_->hide();
+    column->addWidget(sizeWarning_);
     if (mode_ == pmWriteOnChange) {
         btnDefault_ = new QPushButton(QString::fromUtf8(kBtnDefault), this);
         btnDefault_->setObjectName(QStringLiteral("btnDefault"));
@@ -107,7 +120,7 @@ TParameterPanel::TParameterPanel(TMode mode, QWidget* parent)
         connect(btnDefault_, &QPushButton::clicked, this, &TParameterPanel::Default);
     }
     // Tab order: video boxes top to bottom, then audio, then "Default".
-    QWidget* order[] = {frameSize_, videoEncoder_, videoBitRate_, frameRate_, zoom_,
+    QWidget* order[] = {frameSize_, videoEncoder_, videoBitRate_, frameRate_, zoom_, targetSize_,
                         sampleRate_, audioBitRate_, audioEncoder_, channel_, volume_};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     if (btnDefault_) setTabOrder(volume_, btnDefault_);
@@ -155,6 +168,11 @@ void TParameterPanel::Connect()
     connect(frameRate_, &QComboBox::activated, this, &TParameterPanel::FrameRateChange);
     connect(zoom_, &QComboBox::activated, this, &TParameterPanel::ZoomChange);
     connect(frameSize_, &QComboBox::activated, this, &TParameterPanel::FrameSizePicked);
+    connect(targetSize_, &QComboBox::activated, this, &TParameterPanel::TargetSizeChange);
+    connect(targetSize_->lineEdit(), &QLineEdit::textEdited, this, &TParameterPanel::TargetSizeChange);
+    // The warning follows every box it depends on.
+    for (QComboBox* box : {frameSize_, frameRate_, audioBitRate_, audioEncoder_})
+        connect(box, &QComboBox::currentTextChanged, this, [this] { UpdateSizeRule(); });
     for (TChoiceKey key : {TChoiceKey::ckVideoBitRate, TChoiceKey::ckSampleRate, TChoiceKey::ckAudioBitRate}) {
         QComboBox* box = Box(key);
         connect(box, &QComboBox::activated, this, [this, key] { TypedValueChange(key); });
@@ -222,6 +240,8 @@ void TParameterPanel::Load(int code)
     for (TChoiceKey key : {TChoiceKey::ckFrameRate, TChoiceKey::ckVideoEncoder, TChoiceKey::ckChannel,
                            TChoiceKey::ckVolume, TChoiceKey::ckAudioEncoder})
         SelectIndex(Box(key), store_.ReadIndex(code, IndexKeyName(key), 0));
+    const std::string size = store_.ReadPara(code, kParaTargetSize, "0");
+    targetSize_->setEditText(size == "0" || size.empty() ? QString::fromUtf8(kTargetSizeOff) : QString::fromStdString(size));
     ApplyGroupRule();
     // A profile never set up shows the choices its first change (or the
     // next Start) will store.
@@ -259,7 +279,80 @@ void TParameterPanel::ApplyGroupRule()
     for (QComboBox* box : {frameSize_, videoBitRate_, frameRate_, videoEncoder_, zoom_}) box->setEnabled(video);
     const bool audio = audioEncoder_->count() > 0 && !copies;
     for (QComboBox* box : {sampleRate_, channel_, volume_, audioEncoder_, audioBitRate_}) box->setEnabled(audio);
+    if (copies) zoom_->setCurrentIndex(-1);  // pictures are not scaled at all
     copyNotice_->setVisible(copies);
+    UpdateSizeRule();
+}
+
+// A size needs a bit rate to set: profiles without one (the editing
+// intermediates, the copies, sound only) offer none. A size set takes the
+// bit rate box's place.
+void TParameterPanel::UpdateSizeRule()
+{
+    const bool offered = videoBitRate_->count() > 0 && store_.ReadChoiceList(code_, TChoiceKey::ckVideoBitRate).Enabled &&
+                         !store_.CopiesStreams(code_) && videoEncoder_->count() > 0;
+    targetSize_->setEnabled(offered);
+    const double megabytes = offered ? TargetSize() : 0;
+    if (offered) videoBitRate_->setEnabled(megabytes <= 0);
+
+    QString warning;
+    if (megabytes > 0 && sourceSeconds_ > 0) {
+        int width = sourceWidth_, height = sourceHeight_;
+        const std::string size = Text(frameSize_);
+        if (const size_t x = size.find('x'); x != std::string::npos && size != kAsSource) {
+            width = IntegerValue(size.substr(0, x)).value_or(0);
+            height = IntegerValue(size.substr(x + 1)).value_or(0);
+        }
+        const auto rate = NumberValue(Text(frameRate_));
+        const double fps = rate && *rate > 0 ? static_cast<double>(*rate) : sourceRate_;
+        const auto kbits = NumberValue(Text(audioBitRate_));
+        const int64_t audio = audioEncoder_->count() > 0 ? (kbits ? static_cast<int64_t>(*kbits * 1000) : 128000) : 0;
+        const auto fit = FitToSize(megabytes, sourceSeconds_, audio, LowerCase(store_.Format(code_)), "", width,
+                                   height, fps > 0 ? fps : 25);
+        const bool tooSmall = !fit || (fit->BitsPerPixel > 0 && fit->BitsPerPixel < kWatchableBitsPerPixel);
+        if (tooSmall) {
+            const std::string smaller =
+                fit ? WatchableFrameSize(fit->VideoBitRate, fps > 0 ? fps : 25, width, height) : std::string();
+            const QString advice = smaller.empty()
+                                       ? QString::fromUtf8(kSizeTryLargerTarget)
+                                       : QString::fromUtf8(kSizeTrySmallerFrame).arg(QString::fromStdString(smaller));
+            warning = QString::fromUtf8(kSizeTooSmall)
+                          .arg(megabytes)
+                          .arg(qRound(sourceSeconds_))
+                          .arg(fit ? fit->BitsPerPixel : 0.0, 0, 'f', 3)
+                          .arg(advice);
+        }
+    }
+    sizeWarning_->setText(warning);
+    sizeWarning_->setVisible(!warning.isEmpty());
+}
+
+double TParameterPanel::TargetSize() const
+{
+    const auto mb = NumberValue(Text(targetSize_));
+    return mb && *mb > 0 ? static_cast<double>(*mb) : 0;
+}
+
+void TParameterPanel::SetSourceFacts(double seconds, int width, int height, double frameRate)
+{
+    sourceSeconds_ = seconds;
+    sourceWidth_ = width;
+    sourceHeight_ = height;
+    sourceRate_ = frameRate;
+    UpdateSizeRule();
+}
+
+void TParameterPanel::TargetSizeChange()
+{
+    // Digits typed behind "off" replace it.
+    const QString text = targetSize_->currentText();
+    const QString off = QString::fromUtf8(kTargetSizeOff);
+    if (text.startsWith(off) && text.size() > off.size()) targetSize_->setEditText(text.mid(off.size()));
+    UpdateSizeRule();
+    if (loading_ || mode_ != pmWriteOnChange) return;
+    EnsureSetUp();
+    const double mb = TargetSize();
+    store_.WritePara(code_, kParaTargetSize, mb > 0 ? Text(targetSize_) : "0");
 }
 
 // ------------------------------------------------------------------ handlers
@@ -416,6 +509,10 @@ void TParameterPanel::StoreAll(int code, const std::string& description)
     }
     const int zoom = zoom_->currentIndex();
     if (zoom >= 0 && zoom < 4) store_.WritePara(code, kZoomKey, kZoomValues[zoom]);
+    if (targetSize_->isEnabled()) {
+        const double mb = TargetSize();
+        store_.WritePara(code, kParaTargetSize, mb > 0 ? Text(targetSize_) : "0");
+    }
 }
 
 // ------------------------------------------------------------------ keys and focus
@@ -438,7 +535,12 @@ bool TParameterPanel::FilterKey(QComboBox* box, QKeyEvent* key)
 
 bool TParameterPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // Whole megabytes only.
+    if (targetSize_ && (watched == targetSize_ || watched == targetSize_->lineEdit()) &&
+        event->type() == QEvent::KeyPress)
+        return FilterKey(targetSize_, static_cast<QKeyEvent*>(event));
     for (QComboBox* box : {frameSize_, videoBitRate_, sampleRate_, audioBitRate_}) {
+        if (!box) continue;  // not made yet: the panel is being built
         if ((watched == box || watched == box->lineEdit()) && event->type() == QEvent::KeyPress)
             return FilterKey(box, static_cast<QKeyEvent*>(event));
         if (watched == box && event->type() == QEvent::FocusOut) {

@@ -42,11 +42,17 @@ public:
     // mode only selects them.
     void Default();
 
+    // What the size check knows of the file it is for (the selected row):
+    // length in seconds, picture size and rate (0 unknown). The panel warns
+    // when the target size leaves too few bits for the picture.
+    void SetSourceFacts(double seconds, int width, int height, double frameRate);
+
     // Confirm mode: writes every box to the profile section of `code`.
     void StoreAll(int code, const std::string& description);
 
     QComboBox* Box(TChoiceKey key) const;
     QComboBox* ZoomBox() const { return zoom_; }
+    QComboBox* TargetSizeBox() const { return targetSize_; }
     // Main mode's "Default" button; the window lays it out.
     QPushButton* DefaultButton() const { return btnDefault_; }
     QGroupBox* VideoGroup() const { return grpVideo_; }
@@ -70,6 +76,10 @@ private:
     void VideoEncoderChange();
     void FrameRateChange();
     void ZoomChange();
+    void TargetSizeChange();
+    void UpdateSizeRule();
+    // The target size typed or picked, megabytes; 0 for "off" or no number.
+    double TargetSize() const;
     void FrameSizePicked();
     bool TypedValueChange(TChoiceKey key);
     void ListItemChange(TChoiceKey key);
@@ -90,6 +100,11 @@ private:
     QComboBox* videoBitRate_ = nullptr;
     QComboBox* frameRate_ = nullptr;
     QComboBox* zoom_ = nullptr;
+    QComboBox* targetSize_ = nullptr;
+    QLabel* sizeWarning_ = nullptr;  // shown when the target size is too small
+    double sourceSeconds_ = 0;
+    int sourceWidth_ = 0, sourceHeight_ = 0;
+    double sourceRate_ = 0;
     QComboBox* sampleRate_ = nullptr;
     QComboBox* audioBitRate_ = nullptr;
     QComboBox* audioEncoder_ = nullptr;

@@ -148,6 +148,8 @@ TEST(BatchCli, ExitStatusAndMessages)
         {"help", "--help", 0, "--parallel N"},
         {"no files", "--profile 1", 2, "no files given"},
         {"bad zoom", "--zoom wide " + mp4, 2, "--zoom: wide is not full, lbox, pan or center"},
+        {"bad size", "--size-mb 0 " + mp4, 2, "--size-mb: 0 is not a size in megabytes above 0"},
+        {"size of a copy", "--profile 2600 --size-mb 5" + out + mp4, 2, "--size-mb: profile 2600 has no video bit rate"},
         {"bad crop", "--crop 1,2,3 " + mp4, 2, "--crop: 1,2,3 is not TOP,LEFT,BOTTOM,RIGHT"},
         {"brightness out of range", "--brightness 600 " + mp4, 2, "--brightness: 600 is not a whole number"},
         {"unknown profile", "--profile 9999" + out + mp4, 2, "no profile 9999"},

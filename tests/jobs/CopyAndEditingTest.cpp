@@ -234,3 +234,65 @@ TEST(EditingProfiles, IntraFramesInTheirProfileWithPcm)
 
 }  // namespace
 }  // namespace quorvia::test
+
+namespace quorvia::test {
+namespace {
+
+// Fitting a size: what ffprobe reads of the file against the target, from
+// -8 % to +2 % (a file over an upload limit is a failed job).
+TEST(TargetSize, FilesLandJustUnderTheirTarget)
+{
+    // Pictures with grain, sound with noise: content the encoders must
+    // spend their bits on, as a film does.
+    const auto source = [](int seconds) {
+        return CachedFixture("size-source-" + std::to_string(seconds) + "s.mp4",
+                             "-f lavfi -i testsrc2=size=480x270:rate=25:duration=" + std::to_string(seconds) +
+                                 ",noise=alls=12:allf=t -f lavfi -i anoisesrc=color=pink:amplitude=0.1:duration=" +
+                                 std::to_string(seconds) + " -c:v libx264 -crf 16 -c:a aac -b:a 192k -ac 2");
+    };
+    const struct {
+        int Code;
+        int Seconds;
+        double Megabytes;
+        const char* Ext;
+        const char* Codec;
+    } cases[] = {
+        {2200, 10, 1.5, "mkv", "h264"},   // x264, two passes
+        {2302, 10, 1.5, "mp4", "mpeg4"},  // MPEG-4 Part 2, two passes
+        {2500, 10, 1.5, "mp4", "hevc"},   // x265, one pass
+        {2502, 10, 1.0, "webm", "vp9"},   // VP9, two passes
+        {2200, 30, 2.5, "mkv", "h264"},
+    };
+    const auto passLogs = [] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+            n += e.path().filename().string().rfind("quorvia-pass-", 0) == 0;
+        return n;
+    };
+    const int logsBefore = passLogs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Code) + " " + std::to_string(c.Seconds) + " s " + std::to_string(c.Megabytes) +
+                     " MB");
+        TempDir dir;
+        std::string text;
+        ASSERT_EQ(Batch("--profile " + std::to_string(c.Code) + " --size-mb " + std::to_string(c.Megabytes) +
+                            " --out " + ShellQuote(dir.path().string()) + " " + ShellQuote(source(c.Seconds)),
+                        &text),
+                  0)
+            << text;
+        const std::string output =
+            dir.file("size-source-" + std::to_string(c.Seconds) + "s_(new)." + std::string(c.Ext));
+        const QJsonObject probe = Probe(output);
+        EXPECT_EQ(probe["streams"].toArray()[0].toObject()["codec_name"].toString().toStdString(), c.Codec);
+        const double size = probe["format"].toObject()["size"].toString().toDouble();
+        const double error = size / (c.Megabytes * 1e6) - 1;
+        std::printf("size: profile %d  %2d s  target %.1f MB  result %.3f MB  error %+.1f %%\n", c.Code, c.Seconds,
+                    c.Megabytes, size / 1e6, error * 100);
+        EXPECT_GE(error, -0.08);
+        EXPECT_LE(error, 0.02);
+    }
+    EXPECT_EQ(passLogs(), logsBefore) << "the two passes' statistics are removed";
+}
+
+}  // namespace
+}  // namespace quorvia::test

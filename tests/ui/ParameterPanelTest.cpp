@@ -255,6 +255,41 @@ TEST_F(ParameterPanelTest, CopyProfilesTurnEveryBoxOffAndSaySo)
     EXPECT_TRUE(Box("cboZoom")->isEnabled());
 }
 
+// A target size takes the bit rate's place, and one too small for the
+// selected file's length says so with a frame size that would do.
+TEST_F(ParameterPanelTest, TargetSizeReplacesTheBitRateAndWarnsWhenTooSmall)
+{
+    panel->Load(kMkv);
+    QComboBox* size = Box("cboTargetSize");
+    ASSERT_TRUE(size->isEnabled());
+    EXPECT_EQ(size->currentText(), "off");
+    TypeAndLeave(size, "250");
+    EXPECT_EQ(Para(kMkv, "paraTargetSize"), "250");
+    EXPECT_FALSE(Box("cboVideoBitRate")->isEnabled());
+
+    const QLabel* warning = Find<QLabel>(panel, "lblSizeWarning");
+    panel->SetSourceFacts(3600, 1920, 1080, 25);  // an hour of 1080p
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(warning->text().contains("640x360")) << warning->text().toStdString();
+    panel->SetSourceFacts(60, 1920, 1080, 25);  // a minute has bits enough
+    EXPECT_FALSE(warning->isVisible());
+
+    // A letter is refused; "off" brings the bit rate back.
+    size->setFocus();
+    QTest::keyClick(size, Qt::Key_A);
+    EXPECT_EQ(size->currentText(), "250");
+    size->setCurrentIndex(0);
+    emit size->activated(0);
+    EXPECT_EQ(Para(kMkv, "paraTargetSize"), "0");
+    EXPECT_TRUE(Box("cboVideoBitRate")->isEnabled());
+
+    // No bit rate to fit: neither the copies nor the editing formats.
+    for (int code : {2601, 2700}) {
+        panel->Load(code);
+        EXPECT_FALSE(size->isEnabled()) << code;
+    }
+}
+
 TEST_F(ParameterPanelTest, DefaultSelectsAndWritesTheFormatDefaults)
 {
     // A format INI whose Matroska profile proposes its third frame size.

@@ -61,9 +61,13 @@ void FeedBlankPicture(AVCodecContext* p)
 
 // An encoder that a failed set-up left open and undrained (SVT-AV1 waits in
 // its close for an end of stream); one drained already refuses a second end.
+// The mark of a failed encoder, in the context's user pointer (the engine
+// sets no other on an encoder).
+char kEncoderFailed;
+
 void DrainAndDiscard(AVCodecContext* p)
 {
-    if (!avcodec_is_open(p) || !av_codec_is_encoder(p->codec)) return;
+    if (!avcodec_is_open(p) || !av_codec_is_encoder(p->codec) || p->opaque == &kEncoderFailed) return;
     // Subtitle encoders work on whole subtitles, not on a frame queue.
     if (p->codec_type != AVMEDIA_TYPE_VIDEO && p->codec_type != AVMEDIA_TYPE_AUDIO) return;
     FeedBlankPicture(p);
@@ -74,6 +78,11 @@ void DrainAndDiscard(AVCodecContext* p)
 }
 
 }  // namespace
+
+void MarkEncoderFailed(AVCodecContext* p)
+{
+    if (p) p->opaque = &kEncoderFailed;
+}
 
 void EncoderContextDeleter::operator()(AVCodecContext* p) const
 {

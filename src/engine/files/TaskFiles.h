@@ -55,6 +55,11 @@ struct EncoderContextDeleter { void operator()(AVCodecContext* p) const; };
 
 // Frames given to an encoder so far (the end-of-stream call counts too).
 int64_t EncoderFramesSent(const AVCodecContext* p);
+
+// An encoder that refused a picture, a sound frame or its end: it is freed
+// without being drained, as a failed encoder may never answer again (x264
+// after a broken second pass waits for its own threads forever).
+void MarkEncoderFailed(AVCodecContext* p);
 using EncoderContextPtr = std::unique_ptr<AVCodecContext, EncoderContextDeleter>;
 
 // Tests only: a storage fault under the inputs, as when a source on a

@@ -76,8 +76,16 @@ void TTranscoder::CloseCodecs()
 void TTranscoder::Run()
 {
     Setup();
-    Loop();
-    Close();
+    try {
+        Loop();
+        Close();
+    } catch (...) {
+        // A run that failed while converting (an encoder that gave up, a
+        // picture that could not be made) wrote a broken file: it goes. One
+        // cut off by its source was kept under its partial name already.
+        for (int slot = 0; slot < Files.OutputCount(); ++slot) Files.Output(slot).Discard();
+        throw;
+    }
     CheckMediaWritten(*this);
 }
 

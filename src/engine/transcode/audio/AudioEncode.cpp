@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 }
 
+#include "engine/files/TaskFiles.h"
 #include "engine/transcode/audio/AudioMessages.h"
 #include "engine/transcode/audio/AudioOutput.h"
 #include "engine/transcode/audio/AudioPathState.h"
@@ -19,7 +20,10 @@ void ReceivePackets(TTranscoder& tr, TOutputStream& ost)
     for (;;) {
         const int ret = avcodec_receive_packet(ost.Enc, pkt);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
-        if (ret < 0) throw FFmpegException(audiomsg::EncodingFailed);
+        if (ret < 0) {
+            MarkEncoderFailed(ost.Enc);
+            throw FFmpegException(audiomsg::EncodingFailed);
+        }
         tr.AudioSize += pkt->size;
         // Counted so that "aframes" can end the stream.
         ++ost.FrameNumber;
@@ -36,7 +40,10 @@ void SendFrame(TTranscoder& tr, TOutputStream& ost, const AVFrame* frame)
         ReceivePackets(tr, ost);
         ret = avcodec_send_frame(ost.Enc, frame);
     }
-    if (ret < 0 && !(ret == AVERROR_EOF && !frame)) throw FFmpegException(audiomsg::EncodingFailed);
+    if (ret < 0 && !(ret == AVERROR_EOF && !frame)) {
+        MarkEncoderFailed(ost.Enc);
+        throw FFmpegException(audiomsg::EncodingFailed);
+    }
     ReceivePackets(tr, ost);
 }
 

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include "engine/files/TaskFiles.h"
 #include "media/FFmpegException.h"
 #include "engine/transcode/video/Mpeg4Indication.h"
 #include "engine/transcode/video/VideoMessages.h"
@@ -56,8 +57,15 @@ int ReceiveVideoPackets(TTranscoder& tr, TOutputStream& ost, const AVFrame* prev
     int bytes = 0;
     for (;;) {
         const int ret = avcodec_receive_packet(enc, pkt);
+        // A first pass that gives no pictures at all (VP9's) hands over its
+        // statistics once, when it is drained.
+        if (ret == AVERROR_EOF && ost.LogFile && enc->stats_out && st.PacketsWritten == 0)
+            std::fprintf(ost.LogFile.get(), "%s", enc->stats_out);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
-        if (ret < 0) throw FFmpegException(msg::VideoEncodeFail);
+        if (ret < 0) {
+            MarkEncoderFailed(enc);
+            throw FFmpegException(msg::VideoEncodeFail);
+        }
         if (st.Mpeg4Indication == -2) st.Mpeg4Indication = Mpeg4IndicationFor(enc);
         if (st.Mpeg4Indication >= 0 && (pkt->flags & AV_PKT_FLAG_KEY)) {
             if (av_packet_make_writable(pkt) < 0) throw FFmpegException(msg::VideoEncodeFail);
@@ -102,7 +110,10 @@ int EncodeVideoFrames(TTranscoder& tr, TOutputStream& ost, TInputStream& ist, co
         PrepareEncodeFrame(tr, ost, ist, f, input);
         const int ret = avcodec_send_frame(ost.Enc, f);
         av_frame_unref(f);
-        if (ret < 0) throw FFmpegException(msg::VideoEncodeFail);
+        if (ret < 0) {
+            MarkEncoderFailed(ost.Enc);
+            throw FFmpegException(msg::VideoEncodeFail);
+        }
         bytes += ReceiveVideoPackets(tr, ost, picture);
         ++ost.SyncOpts;
         ++ost.FrameNumber;

@@ -242,7 +242,10 @@ void FlushVideoEncoder(TTranscoder& tr, TOutputStream& ost)
     if (EncoderFramesSent(ost.Enc) == 0) return;
     const int ret = avcodec_send_frame(ost.Enc, nullptr);
     if (ret == AVERROR_EOF) return;  // already drained
-    if (ret < 0) throw FFmpegException(msg::VideoEncodeFail);
+    if (ret < 0) {
+        MarkEncoderFailed(ost.Enc);
+        throw FFmpegException(msg::VideoEncodeFail);
+    }
     ReceiveVideoPackets(tr, ost, nullptr, true);
 }
 

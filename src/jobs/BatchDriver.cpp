@@ -552,10 +552,9 @@ void TBatchDriver::PlanTwoPasses(TPendingJob& job, std::string& passLog)
     // names it, or the muxer of nothing would pick raw pictures.
     if (first.VideoCodec.empty() && real)
         if (const AVCodec* encoder = avcodec_find_encoder(real->video_codec)) first.VideoCodec = encoder->name;
-    // The first pass only looks at the pictures: no sound, no file.
+    // The first pass writes no file. It keeps the sound: a trim lines the
+    // pictures up with it, and the second pass must get the same pictures.
     first.FileFormat = "null";
-    first.DisableAudio = true;
-    first.DisableSubtitle = true;
     first.CustomHook = false;
     first.ExtOptions = WithoutLine(first.ExtOptions, "movflags");
     first.ExtOptions += std::string(first.ExtOptions.empty() ? "" : "\n") + "pass=1\npasslogfile=" + passLog;
@@ -576,6 +575,11 @@ void TBatchDriver::AddFirstPass(int k, bool atStart)
         return;
     }
     groupTasks_.push_back(k);
+    if (job.Silence) {
+        TInputOptions silence = *job.Silence;
+        if (!engine.AddInput(task, silence.FileName, &silence))
+            createErrors_[static_cast<size_t>(k)] = StrFormat(jobs::msg::NoSilentTrack, engine.LastErrMsg().c_str());
+    }
     TOutputOptions first = *job.FirstPass;
     if (!engine.SetOutputFile(task, outputs_[static_cast<size_t>(k)], &first))
         createErrors_[static_cast<size_t>(k)] = engine.LastErrMsg();

@@ -37,11 +37,13 @@ bool ApplyEditingVideoCodec(const std::string& v, TOutputOptions& O)
     return false;
 }
 
-bool IsEditingVideoEncoder(const std::string& v)
+bool IsEditingVideoEncoder(const std::string& v) { return !EditingVideoCodec(v).empty(); }
+
+std::string EditingVideoCodec(const std::string& v)
 {
     for (const TEditingEncoder& e : kEditingEncoders)
-        if (v == e.Name) return true;
-    return false;
+        if (v == e.Name) return std::string(e.Codec);
+    return {};
 }
 
 }  // namespace quorvia

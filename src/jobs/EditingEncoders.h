@@ -17,4 +17,8 @@ bool ApplyEditingVideoCodec(const std::string& v, TOutputOptions& O);
 // True when v names an editing intermediate.
 bool IsEditingVideoEncoder(const std::string& v);
 
+// The encoder behind an editing intermediate's word ("prores_hq" gives
+// "prores_ks"); "" for any other word.
+std::string EditingVideoCodec(const std::string& v);
+
 }  // namespace quorvia

@@ -57,8 +57,10 @@ class TfrmGuide;
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
+    // The first size: what its layout needs (the target size row made it
+    // one row taller than the 522 it had before).
     static constexpr int kWidth = 786;
-    static constexpr int kHeight = 522;
+    static constexpr int kHeight = 549;
 
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;

@@ -256,12 +256,14 @@ TEST(TargetSize, FilesLandJustUnderTheirTarget)
         double Megabytes;
         const char* Ext;
         const char* Codec;
+        const char* Trim;  // "" for the whole file
     } cases[] = {
-        {2200, 10, 1.5, "mkv", "h264"},   // x264, two passes
-        {2302, 10, 1.5, "mp4", "mpeg4"},  // MPEG-4 Part 2, two passes
-        {2500, 10, 1.5, "mp4", "hevc"},   // x265, one pass
-        {2502, 10, 1.0, "webm", "vp9"},   // VP9, two passes
-        {2200, 30, 2.5, "mkv", "h264"},
+        {2200, 10, 1.5, "mkv", "h264", ""},   // x264, two passes
+        {2302, 10, 1.5, "mp4", "mpeg4", ""},  // MPEG-4 Part 2, two passes
+        {2500, 10, 1.5, "mp4", "hevc", ""},   // x265, one pass
+        {2502, 10, 1.0, "webm", "vp9", ""},   // VP9, two passes
+        {2200, 30, 2.5, "mkv", "h264", ""},
+        {2200, 30, 1.0, "mkv", "h264", " --trim 12.5,10"},  // the trimmed length counts
     };
     const auto passLogs = [] {
         int n = 0;
@@ -272,10 +274,10 @@ TEST(TargetSize, FilesLandJustUnderTheirTarget)
     const int logsBefore = passLogs();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Code) + " " + std::to_string(c.Seconds) + " s " + std::to_string(c.Megabytes) +
-                     " MB");
+                     " MB" + c.Trim);
         TempDir dir;
         std::string text;
-        ASSERT_EQ(Batch("--profile " + std::to_string(c.Code) + " --size-mb " + std::to_string(c.Megabytes) +
+        ASSERT_EQ(Batch("--profile " + std::to_string(c.Code) + " --size-mb " + std::to_string(c.Megabytes) + c.Trim +
                             " --out " + ShellQuote(dir.path().string()) + " " + ShellQuote(source(c.Seconds)),
                         &text),
                   0)
@@ -286,8 +288,8 @@ TEST(TargetSize, FilesLandJustUnderTheirTarget)
         EXPECT_EQ(probe["streams"].toArray()[0].toObject()["codec_name"].toString().toStdString(), c.Codec);
         const double size = probe["format"].toObject()["size"].toString().toDouble();
         const double error = size / (c.Megabytes * 1e6) - 1;
-        std::printf("size: profile %d  %2d s  target %.1f MB  result %.3f MB  error %+.1f %%\n", c.Code, c.Seconds,
-                    c.Megabytes, size / 1e6, error * 100);
+        std::printf("size: profile %d  %2d s%s  target %.1f MB  result %.3f MB  error %+.1f %%\n", c.Code, c.Seconds,
+                    c.Trim, c.Megabytes, size / 1e6, error * 100);
         EXPECT_GE(error, -0.08);
         EXPECT_LE(error, 0.02);
     }

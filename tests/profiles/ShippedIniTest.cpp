@@ -2,6 +2,7 @@
 // entry has a usable section, and every encoder it offers exists in the
 // installed libraries.
 #include "engine/files/CodecCheck.h"
+#include "jobs/EditingEncoders.h"
 #include "profiles/Catalogue.h"
 #include "profiles/FormatProfile.h"
 #include "profiles/ProfileVocabulary.h"
@@ -115,9 +116,16 @@ TEST(ShippedFormatIni, ListsParseAndDefaultsLieInside)
                                                               "ogg", "ac3", "opus", "flac"};
         const bool audioOnly = audioExtensions.count(store.FileExt(code)) > 0;
         EXPECT_EQ(audioOnly, CategoryOfCode(code) == 24 || code == 2505 || code == 2506);
+        // The copies choose nothing but copying; the editing formats' bit
+        // rate is their encoder profile's.
+        const bool copies = store.CopiesStreams(code);
+        EXPECT_EQ(copies, CategoryOfCode(code) == 26);
         for (TChoiceKey key : {TChoiceKey::ckVideoSize, TChoiceKey::ckVideoBitRate,
-                               TChoiceKey::ckFrameRate, TChoiceKey::ckVideoEncoder})
-            EXPECT_EQ(store.ReadChoiceList(code, key).Enabled, !audioOnly) << ListKeyName(key);
+                               TChoiceKey::ckFrameRate, TChoiceKey::ckVideoEncoder}) {
+            bool offered = !audioOnly && (!copies || key == TChoiceKey::ckVideoEncoder);
+            if (CategoryOfCode(code) == 27 && key == TChoiceKey::ckVideoBitRate) offered = false;
+            EXPECT_EQ(store.ReadChoiceList(code, key).Enabled, offered) << ListKeyName(key);
+        }
     }
 }
 
@@ -158,10 +166,13 @@ TEST(ShippedFormatIni, EncodersExistInTheInstalledLibraries)
         SCOPED_TRACE(EntryName(code));
         for (const auto& s : store.ReadChoiceList(code, TChoiceKey::ckVideoEncoder).Items) {
             const std::string stored = VideoEncoderValue(s).value_or("");
-            if (IsContainerWord(stored)) continue;
-            EXPECT_TRUE(installed.count(stored)) << s << " -> " << stored;
+            if (IsContainerWord(stored) || stored == "copy") continue;
+            const std::string editing = EditingVideoCodec(stored);
+            const std::string encoder = editing.empty() ? stored : editing;
+            EXPECT_TRUE(installed.count(encoder)) << s << " -> " << encoder;
         }
         for (const auto& s : store.ReadChoiceList(code, TChoiceKey::ckAudioEncoder).Items) {
+            if (s == "copy") continue;
             const std::string engine = ResolveLegacyEncoder(AudioEncoderValue(s).value_or(""));
             EXPECT_TRUE(installed.count(engine)) << s << " -> " << engine;
         }

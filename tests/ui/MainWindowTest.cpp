@@ -40,7 +40,7 @@ TEST_F(MainWindowTest, FirstShowingSetsTitlesSizeAndOutputFolder)
     w.show();
     EXPECT_EQ(w.windowTitle(), QString("Quorvia MP4 Video Converter") + QString::fromStdString(ProgramVersionText()));
     EXPECT_EQ(GlobalObject()->VersionText(), ProgramVersionText());
-    EXPECT_EQ(w.size(), QSize(786, 522));
+    EXPECT_EQ(w.size(), QSize(786, 549));
 
     auto* dir = Find<QLineEdit>(&w, "edtOutPutDir");
     EXPECT_EQ(dir->text().toStdString(), DefaultOutputFolder());

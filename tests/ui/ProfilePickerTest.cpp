@@ -66,7 +66,7 @@ TEST_F(ProfilePickerTest, ExpandingPickingAndCollapsing)
 
     // "Apple iPod" opens with its 9 entries; a press on an entry picks it.
     PressRow(picker, 0, 5);
-    EXPECT_EQ(picker->Model().RowCount(), 35);
+    EXPECT_EQ(picker->Model().RowCount(), 37);
     const int h264 = RowOf(picker, "iPod Video H.264 (*.mp4)");
     ASSERT_EQ(h264, 2);
     PressRow(picker, h264, 40);
@@ -82,7 +82,7 @@ TEST_F(ProfilePickerTest, ExpandingPickingAndCollapsing)
     // A press right of the glyph on an expanded category does nothing; on the
     // glyph it collapses.
     PressRow(picker, 0, 25);
-    EXPECT_EQ(picker->Model().RowCount(), 35);
+    EXPECT_EQ(picker->Model().RowCount(), 37);
     PressRow(picker, 0, 5);
     EXPECT_EQ(picker->Model().RowCount(), 28);
 
@@ -108,7 +108,7 @@ TEST_F(ProfilePickerTest, KeyboardOpensMovesExpandsAndPicks)
     TfrmMain w;
     w.show();
     ui::TProfilePicker* picker = w.Picker();
-    EXPECT_EQ(picker->Model().RowCount(), 27);
+    EXPECT_EQ(picker->Model().RowCount(), 29);
     picker->Field()->setFocus();
     QTest::keyClick(picker->Field(), Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(picker->ListVisible());

@@ -30,10 +30,10 @@ std::string DefaultItem(const TFormatProfileStore& store, int code, TChoiceKey k
 
 void PrintProfiles(const TFormatProfileStore& store, std::FILE* out)
 {
-    std::fprintf(out, "%-5s  %-28s  %-36s  %-6s  %-14s  %-10s  %s\n", "code", "category", "name", "format", "video",
+    std::fprintf(out, "%-5s  %-29s  %-36s  %-8s  %-14s  %-10s  %s\n", "code", "category", "name", "format", "video",
                  "audio", "size");
     for (int code : AllProfileCodes()) {
-        std::fprintf(out, "%-5d  %-28s  %-36s  %-6s  %-14s  %-10s  %s\n", code,
+        std::fprintf(out, "%-5d  %-29s  %-36s  %-8s  %-14s  %-10s  %s\n", code,
                      CategoryName(CategoryOfCode(code)).c_str(), EntryName(code).c_str(), store.Format(code).c_str(),
                      DefaultItem(store, code, TChoiceKey::ckVideoEncoder).c_str(),
                      DefaultItem(store, code, TChoiceKey::ckAudioEncoder).c_str(),

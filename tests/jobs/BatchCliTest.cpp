@@ -329,7 +329,7 @@ TEST(BatchCli, ProfilesByListAndByName)
     std::vector<int> listed;
     for (std::string line; std::getline(lines, line);) listed.push_back(std::atoi(line.c_str()));
     EXPECT_EQ(listed, AllProfileCodes());
-    EXPECT_NE(text.find("2400   General Audio formats         MP3 MPEG Layer-3 Audio (*.mp3)        mp3     -  "),
+    EXPECT_NE(text.find("2400   General Audio formats          MP3 MPEG Layer-3 Audio (*.mp3)        mp3       -  "),
               std::string::npos)
         << text;
 

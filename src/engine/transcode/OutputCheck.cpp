@@ -26,9 +26,6 @@ void Count(TWritten& w, const TMuxStream& mux)
 void CheckMediaWritten(TTranscoder& tr)
 {
     if (tr.StopRequested()) return;
-    // A first pass writes statistics; its pictures may go nowhere.
-    for (const auto& ost : tr.OutputStreams)
-        if (ost->Enc && (ost->Enc->flags & AV_CODEC_FLAG_PASS1)) return;
     TWritten video, audio;
     for (const auto& mux : tr.MuxStreams) {
         if (!mux->Stream) continue;

@@ -76,6 +76,11 @@ void TTranscoder::CloseCodecs()
 void TTranscoder::Run()
 {
     Setup();
+    // A first pass writes statistics; its pictures may go nowhere. Asked
+    // now: closing frees the encoders.
+    bool firstPass = false;
+    for (const auto& ost : OutputStreams)
+        if (ost->Enc && (ost->Enc->flags & AV_CODEC_FLAG_PASS1)) firstPass = true;
     try {
         Loop();
         Close();
@@ -86,7 +91,7 @@ void TTranscoder::Run()
         for (int slot = 0; slot < Files.OutputCount(); ++slot) Files.Output(slot).Discard();
         throw;
     }
-    CheckMediaWritten(*this);
+    if (!firstPass) CheckMediaWritten(*this);
 }
 
 bool TTranscoder::StopRequested() const { return Control.StopRequested.load(std::memory_order_relaxed); }
